@@ -1,0 +1,65 @@
+// TToken, the record of one lexical item (kind, value and where it starts), and TTokenStack,
+// the stack of tokens handed back to the tokenizer. TDefinition and TSyntaxTree derive from
+// TToken, so every definition and node carries a kind, a value and a source position.
+#pragma once
+
+#include <cstdint>
+
+#include "support/containers.h"
+#include "support/object.h"
+
+enum TTokenKind : std::int32_t {
+  tkNone = 0,
+  tkInteger = 1,
+  tkCharacter = 2,
+  tkString = 3,
+  tkSymbol = 4,
+  tkReservedWord = 5,
+  tkIdentifier = 6,
+};
+
+// Value holds, by Kind: the 32-bit number (tkInteger), the character code (tkCharacter), the
+// symbol or reserved-word number (tkSymbol, tkReservedWord), or the name-table entry
+// (tkString, tkIdentifier) as its address. Entries are borrowed from the name tables.
+using TTokenValue = std::intptr_t;
+
+class TToken : public TObject {
+ public:
+  TToken() = default;
+  TToken(const TToken& other) = default;
+  TToken& operator=(const TToken& other) = default;
+  const char* ClassName() const override { return "TToken"; }
+
+  std::int32_t Line = 0;
+  std::int32_t Position = 0;
+  std::int32_t Kind = tkNone;
+  TTokenValue Value = 0;
+
+  // Copies Line, Position, Kind and Value; null changes nothing.
+  void Assign(const TToken* other);
+  void Print() const;
+
+  // The value read as a 32-bit number.
+  std::int32_t Number() const { return static_cast<std::int32_t>(Value); }
+  // The value read as a name-table entry.
+  TTree* Entry() const { return reinterpret_cast<TTree*>(Value); }
+  static TTokenValue EntryValue(const TTree* entry) { return reinterpret_cast<TTokenValue>(entry); }
+};
+
+class TTokenStack : public TObject {
+ public:
+  TTokenStack() = default;
+  ~TTokenStack() override;
+  const char* ClassName() const override { return "TTokenStack"; }
+
+  // Owned: in a cell the stored copy; in the stack object null.
+  TToken* Token = nullptr;
+  // Owned: in the stack object the top cell; in a cell the one below.
+  TTokenStack* Next = nullptr;
+
+  // Pushes a copy of the token.
+  void Push(const TToken* token);
+  // The top copy, now owned by the caller, or null when empty.
+  TToken* Pop();
+  bool IsEmpty() const { return Next == nullptr; }
+};

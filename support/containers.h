@@ -1,0 +1,73 @@
+// TStrVector, the constant text tables (reserved words, symbols, messages), and TTree, the
+// name tables of identifiers and string constants. A TTree entry is a node whose identity
+// never changes for the life of the table; every token, definition and node that names an
+// identifier or string refers to its entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "support/object.h"
+#include "support/tstring.h"
+
+class TStrVector : public TObject {
+ public:
+  // A constant table: refers to the array, owns nothing.
+  TStrVector(const std::string_view* items, std::int32_t count, std::int32_t caseSensitive);
+  const char* ClassName() const override { return "TStrVector"; }
+
+  std::int32_t Count = 0;
+  std::int32_t Capacity = 0;
+  const std::string_view* Items = nullptr;
+  std::int32_t AllowDuplicates = 1;
+  std::int32_t CaseSensitive = 1;
+
+  // Index of the first item equal to the text, or -1.
+  std::int32_t Search(std::string_view text) const;
+  // The text at the index, or a null data view outside 0 to Count - 1.
+  std::string_view Get(std::int32_t index) const;
+};
+
+// A name table. The table object is itself the entry of its first key (its root); Insert
+// with AllowDuplicates 0 is find-or-insert. Lookup is by hash, so the cost does not depend on
+// the order in which names are first met.
+class TTree : public TObject {
+ public:
+  explicit TTree(std::string_view key);
+  ~TTree() override;
+  const char* ClassName() const override { return "TTree"; }
+
+  // Owned: this entry's text.
+  TString* Key = nullptr;
+  std::int32_t AllowDuplicates = 1;
+  std::int32_t CaseSensitive = 1;
+
+  TTree* Insert(std::string_view key);
+  // The entry whose key compares equal, or null.
+  TTree* Find(std::string_view key) const;
+  static const TString* KeyOf(const TTree* entry) { return entry ? entry->Key : nullptr; }
+
+  // Calls visit(entry) for every entry of the table in ascending key order.
+  template <class F>
+  void Traverse(F&& visit) const;
+
+  std::int32_t EntryCount() const;
+
+ private:
+  struct TIndex;
+  explicit TTree(std::string_view key, std::int32_t allowDuplicates, std::int32_t caseSensitive);
+  // Only in the table object: every entry (itself first) and the hash index.
+  std::unique_ptr<TIndex> Index;
+  std::int32_t EntryAt(std::int32_t i, const TTree** entry) const;
+  void SortedEntries(const TTree*** first, std::int32_t* count) const;
+};
+
+template <class F>
+void TTree::Traverse(F&& visit) const {
+  const TTree** entries = nullptr;
+  std::int32_t count = 0;
+  SortedEntries(&entries, &count);
+  for (std::int32_t i = 0; i < count; ++i) visit(entries[i]);
+  delete[] entries;
+}

@@ -1,0 +1,81 @@
+// Run-time services: process exit, text and character routines, number conversion, the
+// buffered console, the local clock and file handles. This header is the only door to the
+// operating system; support/platform_posix.cpp implements it over POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Class tags of the records that reach compiled unit files.
+constexpr std::uint32_t TagString = 0x731F1266u;
+constexpr std::uint32_t TagDefinition = 0x94094DD4u;
+constexpr std::uint32_t TagSyntaxTree = 0x8BF0A7AAu;
+
+// Ends the process at once with the given exit code, after flushing the console.
+[[noreturn]] void ExitWith(std::int32_t code);
+
+// A to Z become a to z; every other byte is unchanged.
+inline unsigned char LowerChar(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// Three-way byte comparison (-1, 0, 1) of a against b as unsigned values; with caseSensitive 0
+// ASCII letters compare lowered. Null texts: both null give 0, a null a -1, a null b 1.
+std::int32_t CompareText(const char* a, const char* b, std::int32_t caseSensitive);
+std::int32_t CompareText(std::string_view a, std::string_view b, std::int32_t caseSensitive);
+
+std::int32_t CopyText(char* destination, const char* text);
+std::int32_t CopyTextMax(char* destination, const char* text, std::int32_t n);
+std::int32_t IndexOfChar(unsigned char c, const char* text);
+
+// Decimal text of a signed 32-bit number, "-" before a negative one. The view refers to a
+// static buffer that the next conversion overwrites.
+std::string_view IntToText(std::int32_t value);
+
+// The console: standard output, buffered, flushed before every exit.
+namespace Console {
+void Write(std::string_view text);
+// A null text writes "(null)".
+void Write(const char* text);
+// A zero byte writes nothing.
+void WriteChar(unsigned char c);
+void WriteNewLine();
+void WriteLine(std::string_view text);
+void WriteInt(std::int32_t value);
+void WriteIntLine(std::int32_t value);
+// Unsigned upper-case hexadecimal without leading zeros ("0" for zero).
+void WriteHex(std::uint32_t value);
+void Flush();
+}  // namespace Console
+
+// Local time field by index 0 to 7: year, month, day of week, day, hour, minute, second,
+// millisecond.
+std::int32_t TimeField(std::int32_t index);
+// millisecond + 1000 x second + 60000 x minute of the local time; restarts every hour.
+std::int32_t Milliseconds();
+
+// File handles. Mode bits: ModeRead 0x8000, ModeWrite 0x4000. With the write bit the file is
+// created when missing; without it the file must exist. Write-only also truncates to 0.
+constexpr std::int32_t ModeRead = 0x8000;
+constexpr std::int32_t ModeWrite = 0x4000;
+constexpr std::int32_t InvalidHandle = -1;
+
+std::int32_t OpenFile(const char* name, std::int32_t mode);
+void CloseFile(std::int32_t handle);
+// Origin 0 from the start, 1 from the current position, 2 from the end; returns the new position.
+std::int64_t SeekFile(std::int32_t handle, std::int64_t distance, std::int32_t origin);
+std::int32_t ReadBytes(std::int32_t handle, void* buffer, std::int32_t n);
+std::int32_t WriteBytes(std::int32_t handle, const void* buffer, std::int32_t n);
+std::int64_t FileSize(std::int32_t handle);
+// Cuts the file at the current position; returns the new size.
+std::int64_t TruncateFile(std::int32_t handle);
+// Renames a file, replacing the target; returns 1 on success.
+std::int32_t RenameFile(const char* from, const char* to);
+// Deletes a file; returns 1 on success.
+std::int32_t DeleteFile(const char* name);
+// The path of the running executable.
+std::string_view ProgramPath();
+
+// Runs work(argument) on a new thread with a stack of stackBytes and waits for its end. When
+// the system refuses such a thread, smaller stacks are tried and, as a last resort, the work
+// runs on the calling thread. Returns the stack size used (0: the calling thread's).
+std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes);

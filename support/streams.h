@@ -1,0 +1,85 @@
+// Byte streams: TStream (size, position, status and the typed 32-bit operations),
+// TFileStream over file handles and TMemoryStream over a chain of 4096-byte blocks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "support/object.h"
+
+class TString;
+
+class TStream : public TObject {
+ public:
+  const char* ClassName() const override { return "TStream"; }
+
+  std::int32_t Size = 0;
+  std::int32_t Position = 0;
+  std::int32_t Status = 0;
+
+  virtual std::int32_t GetPosition() { return Position; }
+  virtual std::int32_t Truncate();
+  virtual std::int32_t SetSize(std::int32_t n);
+  // Returns the number of bytes read or written, or -1 on failure.
+  virtual std::int32_t Read(void* buffer, std::int32_t count);
+  virtual std::int32_t Write(const void* buffer, std::int32_t count);
+  virtual std::int32_t WriteText(const char* text);
+  virtual std::int32_t Seek(std::int32_t offset, std::int32_t origin);
+  virtual std::int32_t Eof() { return Position == Size ? 1 : 0; }
+
+  std::int32_t GetSize() const { return Size; }
+  std::int32_t Skip(std::int32_t n);
+  std::int32_t SetPosition(std::int32_t p);
+  void WriteInt32(std::int32_t value);
+  std::int32_t ReadInt32();
+  std::int32_t ExpectInt32(std::int32_t value);
+  std::int32_t ExpectText(const char* text, std::int32_t exact);
+  void CopyFrom(TStream* source, std::int32_t count);
+};
+
+class TFileStream : public TStream {
+ public:
+  TFileStream(const char* name, std::int32_t mode = 0x8000);
+  TFileStream(const TString* name, std::int32_t mode = 0x8000);
+  ~TFileStream() override;
+  const char* ClassName() const override { return "TFileStream"; }
+
+  std::int32_t Handle = -1;
+  std::int32_t Mode = 0;
+  // Borrowed view of OwnedName while open; null otherwise.
+  const char* FileName = nullptr;
+  // Owned copy of the name when opened from a TString.
+  char* OwnedName = nullptr;
+
+  void Open(const char* name, std::int32_t mode);
+  void Open(const TString* name, std::int32_t mode);
+  void Close();
+  std::int32_t Truncate() override;
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+  std::int32_t Write(const void* buffer, std::int32_t count) override;
+  std::int32_t WriteText(const char* text) override;
+  std::int32_t Seek(std::int32_t offset, std::int32_t origin) override;
+};
+
+// A memory stream in blocks of 4096 bytes that never move once written. The blocks are kept
+// in an index so that any position is reached in constant time.
+class TMemoryStream : public TStream {
+ public:
+  static constexpr std::int32_t BlockSize = 4096;
+  TMemoryStream();
+  ~TMemoryStream() override;
+  const char* ClassName() const override { return "TMemoryStream"; }
+
+  std::int32_t Truncate() override;
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+  std::int32_t Write(const void* buffer, std::int32_t count) override;
+  std::int32_t WriteText(const char* text) override;
+  std::int32_t Seek(std::int32_t offset, std::int32_t origin) override;
+
+  // Number of blocks currently held.
+  std::int32_t BlockCount() const { return static_cast<std::int32_t>(Blocks.size()); }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> Blocks;
+};

@@ -1,0 +1,115 @@
+// TDefinition: the symbol-table entry for every constant, variable, argument, procedure,
+// method, class and imported unit. Definitions live in lists chained through Next; a
+// definition owns its Next chain, both sub-lists and its Code tree, and borrows Parent and
+// its name-table entries. Chains are released, cloned, written and read with loops, not with
+// recursion per element.
+#pragma once
+
+#include <cstdint>
+
+#include "lexer/token.h"
+#include "support/containers.h"
+#include "support/streams.h"
+
+class TSyntaxTree;
+class TSymbols;
+class TReservedWords;
+
+enum TCategory : std::int32_t {
+  ctNone = 0,
+  ctOperation = 1,
+  ctValue = 2,
+  ctStatement = 3,
+  ctSubstatement = 4,
+  ctConstant = 5,
+  ctVariable = 6,
+  ctProcedure = 7,
+  ctClass = 8,
+  ctUnit = 9,
+};
+
+enum TDefinitionFlags : std::int32_t {
+  ccRegister = 0,
+  ccPascal = 1,
+  ccStdcall = 2,
+  ccCdecl = 3,
+  ccMask = 7,
+  dfImported = 8,
+  dfExtern = 16,
+  dfInline = 32,
+  dfVirtual = 64,
+};
+
+enum TTypeCode : std::int32_t {
+  tyNone = 0,
+  tyChar = 1,
+  tyInt = 2,
+  tyFloat = 3,
+  tyStr = 4,
+  tyObject = 5,
+  tyArray = 8,
+  tyBaseMask = 7,
+};
+
+// What the fields hold, by Category:
+//   constant   Type/TypeName its type; Code its value tree
+//   variable   Type/TypeName its type; Code its initial value (arguments, locals, members)
+//   procedure  Type/TypeName the result type; Subdef1 arguments; Subdef2 locals ("Result"
+//              first when it returns a value); Code the body; Parent the class of a method;
+//              ExternalName the "extern" symbol
+//   class      Parent the parent class; Subdef1 data members; Subdef2 methods
+//   unit       the imported unit's name only
+class TDefinition : public TToken {
+ public:
+  TDefinition() = default;
+  // Shallow copy: every field as it is, links included (first step of Clone).
+  TDefinition(const TDefinition& other) = default;
+  TDefinition(std::int32_t category, std::int32_t kind, TTokenValue value, std::int32_t line,
+              std::int32_t column);
+  TDefinition(std::int32_t category, std::int32_t scope, std::int32_t kind, TTokenValue value,
+              std::int32_t line, std::int32_t column);
+  TDefinition(std::int32_t category, std::int32_t scope, const TToken* token);
+  TDefinition(std::int32_t category, const TToken* token);
+  explicit TDefinition(const TToken* token);
+  ~TDefinition() override;
+  const char* ClassName() const override { return "TDefinition"; }
+
+  std::int32_t Category = ctNone;
+  std::int32_t Scope = 0;
+  std::int32_t Flags = 0;
+  // Owned.
+  TDefinition* Next = nullptr;
+  std::int32_t Type = tyNone;
+  // Borrowed identifier entry, or 0.
+  TTokenValue TypeName = 0;
+  // Borrowed string-constant entry, or 0.
+  TTokenValue ExternalName = 0;
+  // Borrowed (a stub after Read until parents are resolved; see ReleaseStubParent).
+  TDefinition* Parent = nullptr;
+  // Owned.
+  TDefinition* Subdef1 = nullptr;
+  // Owned.
+  TDefinition* Subdef2 = nullptr;
+  // Owned.
+  TSyntaxTree* Code = nullptr;
+
+  TDefinition* Clone() const;
+  TDefinition* Append(TDefinition* definition);
+  TDefinition* Find(TTokenValue name, std::int32_t minimumScope);
+  TDefinition* FindPublic(TTokenValue name) { return Find(name, 2); }
+  bool IsDescendantOf(const TDefinition* ancestor) const;
+  TDefinition* FindSameName(TDefinition* list);
+  TDefinition* Last();
+
+  // One definition record with everything hanging from it (unit-file format).
+  bool Write(TStream* stream, TTree* identifiers, TTree* strings) const;
+  bool Read(TStream* stream, TTree* identifiers, TTree* strings);
+
+  // The "-d" listing; any table may be null.
+  void Print(std::int32_t depth, const TSymbols* symbols, const TReservedWords* reservedWords,
+             const TTree* identifiers, const TTree* strings) const;
+  void Print(std::int32_t depth = 0) const { Print(depth, nullptr, nullptr, nullptr, nullptr); }
+
+  // Releases the owned links without recursion and clears them.
+  void ReleaseLinks();
+};
