@@ -56,9 +56,11 @@ class TTree : public TObject {
 
  private:
   struct TIndex;
-  explicit TTree(std::string_view key, std::int32_t allowDuplicates, std::int32_t caseSensitive);
-  // Only in the table object: every entry (itself first) and the hash index.
+  TTree(std::string_view key, TTree* table);
+  // Only in the table object: every entry (itself first), owned, and the hash index.
   std::unique_ptr<TIndex> Index;
+  // Borrowed: the table object this entry belongs to (itself for the table object).
+  TTree* Table = nullptr;
   std::int32_t EntryAt(std::int32_t i, const TTree** entry) const;
   void SortedEntries(const TTree*** first, std::int32_t* count) const;
 };

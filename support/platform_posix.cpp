@@ -21,13 +21,13 @@ void ExitWith(std::int32_t code) {
 namespace {
 
 struct TLocalTime {
-  struct tm Fields{};
+  struct tm Fields {};
   std::int32_t Millisecond = 0;
 };
 
 TLocalTime ReadLocalTime() {
   TLocalTime now;
-  struct timespec clock{};
+  struct timespec clock {};
   clock_gettime(CLOCK_REALTIME, &clock);
   time_t seconds = clock.tv_sec;
   localtime_r(&seconds, &now.Fields);
@@ -40,15 +40,24 @@ TLocalTime ReadLocalTime() {
 std::int32_t TimeField(std::int32_t index) {
   TLocalTime now = ReadLocalTime();
   switch (index) {
-    case 0: return now.Fields.tm_year + 1900;
-    case 1: return now.Fields.tm_mon + 1;
-    case 2: return now.Fields.tm_wday;
-    case 3: return now.Fields.tm_mday;
-    case 4: return now.Fields.tm_hour;
-    case 5: return now.Fields.tm_min;
-    case 6: return now.Fields.tm_sec;
-    case 7: return now.Millisecond;
-    default: return 0;
+    case 0:
+      return now.Fields.tm_year + 1900;
+    case 1:
+      return now.Fields.tm_mon + 1;
+    case 2:
+      return now.Fields.tm_wday;
+    case 3:
+      return now.Fields.tm_mday;
+    case 4:
+      return now.Fields.tm_hour;
+    case 5:
+      return now.Fields.tm_min;
+    case 6:
+      return now.Fields.tm_sec;
+    case 7:
+      return now.Millisecond;
+    default:
+      return 0;
   }
 }
 
@@ -74,7 +83,7 @@ std::int32_t OpenFile(const char* name, std::int32_t mode) {
     fd = open(name, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return InvalidHandle;
-  struct stat info{};
+  struct stat info {};
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
     return InvalidHandle;
@@ -117,7 +126,7 @@ std::int32_t WriteBytes(std::int32_t handle, const void* buffer, std::int32_t n)
 }
 
 std::int64_t FileSize(std::int32_t handle) {
-  struct stat info{};
+  struct stat info {};
   if (fstat(handle, &info) != 0) return -1;
   return info.st_size;
 }
@@ -132,9 +141,7 @@ std::int32_t RenameFile(const char* from, const char* to) {
   return from != nullptr && to != nullptr && rename(from, to) == 0 ? 1 : 0;
 }
 
-std::int32_t DeleteFile(const char* name) {
-  return name != nullptr && unlink(name) == 0 ? 1 : 0;
-}
+std::int32_t DeleteFile(const char* name) { return name != nullptr && unlink(name) == 0 ? 1 : 0; }
 
 std::string_view ProgramPath() {
   static const std::string path = [] {

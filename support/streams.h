@@ -1,5 +1,5 @@
 // Byte streams: TStream (size, position, status and the typed 32-bit operations),
-// TFileStream over file handles and TMemoryStream over a chain of 4096-byte blocks.
+// TFileStream over file handles and TMemoryStream over 4096-byte blocks.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,15 @@ class TStream : public TObject {
   void CopyFrom(TStream* source, std::int32_t count);
 };
 
+// Status after each operation: 0 success, 1 opening the file failed, 2 no file is open,
+// 3 reading is not allowed by Mode, 4 writing is not allowed by Mode, 5 the system took fewer
+// bytes than given (a full disk) or refused a seek or a truncation.
 class TFileStream : public TStream {
  public:
   TFileStream(const char* name, std::int32_t mode = 0x8000);
   TFileStream(const TString* name, std::int32_t mode = 0x8000);
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
   ~TFileStream() override;
   const char* ClassName() const override { return "TFileStream"; }
 
