@@ -1,9 +1,12 @@
 // TToken, the record of one lexical item (kind, value and where it starts), and TTokenStack,
 // the stack of tokens handed back to the tokenizer. TDefinition and TSyntaxTree derive from
 // TToken, so every definition and node carries a kind, a value and a source position.
+// A stack owns its cells and every stored copy; the entries that Value may refer to are
+// borrowed from the tokenizer's name tables.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/containers.h"
 #include "support/object.h"
@@ -17,6 +20,10 @@ enum TTokenKind : std::int32_t {
   tkReservedWord = 5,
   tkIdentifier = 6,
 };
+
+// The kind's text in debug output ("Symbol, index = "); "Unknown kind of token" for tkNone and
+// any number outside the kinds.
+std::string_view TokenKindText(std::int32_t kind);
 
 // Value holds, by Kind: the 32-bit number (tkInteger), the character code (tkCharacter), the
 // symbol or reserved-word number (tkSymbol, tkReservedWord), or the name-table entry
@@ -37,6 +44,7 @@ class TToken : public TObject {
 
   // Copies Line, Position, Kind and Value; null changes nothing.
   void Assign(const TToken* other);
+  // One debug line: "Line = 3, Position = 7: Symbol, index = 39" and CR LF.
   void Print() const;
 
   // The value read as a 32-bit number.
@@ -57,7 +65,7 @@ class TTokenStack : public TObject {
   // Owned: in the stack object the top cell; in a cell the one below.
   TTokenStack* Next = nullptr;
 
-  // Pushes a copy of the token.
+  // Pushes a copy of the token (the caller keeps its own); null pushes nothing.
   void Push(const TToken* token);
   // The top copy, now owned by the caller, or null when empty.
   TToken* Pop();

@@ -12,7 +12,8 @@
 #include "support/containers.h"
 #include "support/tstring.h"
 
-// Reserved words by number, counted from 1 (keep in step with the table in token_stream.cpp).
+// Reserved words by number, counted from 1 (keep in step with the table in tables.h).
+// clang-format off
 enum TReservedWord : std::int32_t {
   rwArgs = 1, rwAsm, rwCase, rwCdecl, rwChar, rwClass, rwConst, rwCreate, rwDel, rwDestroy,
   rwDownto, rwDo, rwEach, rwElse, rwElsif, rwEmit, rwExcept, rwExtern, rwFinal, rwFloat,
@@ -21,8 +22,10 @@ enum TReservedWord : std::int32_t {
   rwRegister, rwRet, rwRule, rwSizeof, rwStdcall, rwStr, rwSuper, rwThis, rwTo, rwUnless,
   rwUntil, rwVar, rwVirtual, rwWhen, rwWhile,
 };
+// clang-format on
 
-// Symbols by number, counted from 1.
+// Symbols by number, counted from 1 (keep in step with the table in tables.h).
+// clang-format off
 enum TSymbol : std::int32_t {
   syShlAssign = 1, syShrAssign, syAndAssign, syOrAssign, syAddAssign, sySubAssign,
   syMulAssign, syDivAssign, syModAssign, syBitAndAssign, syBitOrAssign, syXorAssign,
@@ -32,13 +35,29 @@ enum TSymbol : std::int32_t {
   syLeftBracket, syRightBracket, syLeftParen, syRightParen, sySemicolon, syComma, syDot,
   syAt, syColon, syHash, syQuestion, syBackslash, syGrave,
 };
+// clang-format on
 
 // Message numbers that later code names explicitly; the full table is in messages.cpp.
 enum TMessage : std::int32_t {
   msgFileNotFound = 3,
+  msgCommentNotClosed = 5,
+  msgStringNotClosed = 6,
+  msgHexExpected = 7,
+  msgCharacterTooLong = 8,
+  msgUnknownCharacter = 9,
+  msgRightParenExpected = 15,
+  msgInternalError = 69,
   msgCantWriteAssembly = 70,
   msgNestingTooDeep = 71,
 };
+
+// Exact-match lookups in the constant tables: the same numbers as a linear search from entry 0
+// with letter case respected; -1 when the text is in no entry (the empty text is entry 0).
+std::int32_t ReservedWordNumber(std::string_view text);
+std::int32_t SymbolNumber(std::string_view text);
+// The text of a reserved word or symbol by number; an empty view outside 1 to 55 (1 to 49).
+std::string_view ReservedWordText(std::int32_t number);
+std::string_view SymbolText(std::int32_t number);
 
 class TReservedWords : public TStrVector {
  public:
@@ -79,6 +98,9 @@ class TTokenStream : public TObject {
   std::int32_t StartPosition = 0;
 
   TCompilerStream* Open(const TString* fileName);
+  // Like Open, with the text read from the stream (from its current position) instead of a
+  // file; fileName is only what diagnostics print. The caller keeps the stream.
+  TCompilerStream* OpenStream(const TString* fileName, TStream* stream);
   bool IsOpen() const;
   // The next token, or null at the end of the text. The same object every time.
   TToken* NextToken();
@@ -96,7 +118,43 @@ class TTokenStream : public TObject {
     const TString* key = TTree::KeyOf(reinterpret_cast<const TTree*>(value));
     return key ? key->View() : std::string_view();
   }
+
+ private:
+  // Characters of the last quoted text, zero bytes included (Text cannot hold them).
+  std::int32_t QuotedLength = 0;
+
+  bool AtEnd() const { return Source == nullptr || Source->AtEnd(); }
+  unsigned char Fold(std::int32_t c) const;
+  void SetText(const char* text, std::int32_t length);
+  void SetToken(std::int32_t kind, TTokenValue value, std::int32_t line, std::int32_t position);
+
+  void SkipSpace();
+  bool SkipBlanks();
+  bool SkipComment();
+  bool MatchChar(unsigned char c);
+  bool MatchText(std::string_view text);
+  bool ReadDigits(std::int32_t base, std::int32_t maxCount);
+  bool ReadDecimal(std::int32_t maxCount) { return ReadDigits(10, maxCount); }
+  bool ReadHex(std::int32_t maxCount) { return ReadDigits(16, maxCount); }
+  bool ReadName();
+  bool ReadQuoted(unsigned char quote);
+  std::int32_t ReadEscape();
+  bool ScanCharacter();
+  bool ScanString();
+  bool ScanSymbol();
+  bool ScanNumber();
+  bool ScanWord();
+
+  void WritePosition();
+  void WritePositionAt(std::int32_t line, std::int32_t column);
 };
+
+// Test and fuzzing hook: when a handler is set, Fatal and FatalAt call it with the message
+// number after writing the diagnostic line, in place of ending the process. The handler must
+// not return (it throws or jumps out); if it does, the process ends as usual. Returns the
+// previous handler; null restores the normal exit.
+using TFatalHandler = void (*)(std::int32_t message);
+TFatalHandler SetFatalHandler(TFatalHandler handler);
 
 // The text of a message number, or "(null)" outside the table.
 std::string_view MessageText(std::int32_t message);

@@ -62,8 +62,10 @@ enum TTypeCode : std::int32_t {
 class TDefinition : public TToken {
  public:
   TDefinition() = default;
-  // Shallow copy: every field as it is, links included (first step of Clone).
-  TDefinition(const TDefinition& other) = default;
+  // Shallow copy: every field as it is, links included (first step of Clone). The copy
+  // does not own a stub parent even when the original does (see OwnsParent).
+  TDefinition(const TDefinition& other);
+  TDefinition& operator=(const TDefinition& other);
   TDefinition(std::int32_t category, std::int32_t kind, TTokenValue value, std::int32_t line,
               std::int32_t column);
   TDefinition(std::int32_t category, std::int32_t scope, std::int32_t kind, TTokenValue value,
@@ -84,7 +86,8 @@ class TDefinition : public TToken {
   TTokenValue TypeName = 0;
   // Borrowed string-constant entry, or 0.
   TTokenValue ExternalName = 0;
-  // Borrowed (a stub after Read until parents are resolved; see ReleaseStubParent).
+  // Borrowed, except a name stub made by Read, which this definition owns (OwnsParent)
+  // until ResolveParents replaces it by the class it names.
   TDefinition* Parent = nullptr;
   // Owned.
   TDefinition* Subdef1 = nullptr;
@@ -92,6 +95,9 @@ class TDefinition : public TToken {
   TDefinition* Subdef2 = nullptr;
   // Owned.
   TSyntaxTree* Code = nullptr;
+  // 1 when Parent is a name stub owned by this definition (made by Read or by Clone of a
+  // definition that had one); not one of the record's fields and never written.
+  std::int32_t OwnsParent = 0;
 
   TDefinition* Clone() const;
   TDefinition* Append(TDefinition* definition);
@@ -112,4 +118,11 @@ class TDefinition : public TToken {
 
   // Releases the owned links without recursion and clears them.
   void ReleaseLinks();
+  // A stub parent: Category 0, Kind tkIdentifier, Value the name; owned by this definition.
+  void SetStubParent(TTokenValue name);
+  bool HasStubParent() const { return Parent != nullptr && OwnsParent != 0; }
+  // Releases a stub parent and clears Parent; a borrowed parent is only unlinked.
+  void ReleaseStubParent();
+  // Parent := the given definition (borrowed), releasing a stub parent first.
+  void SetParent(TDefinition* parent);
 };

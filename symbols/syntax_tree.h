@@ -51,6 +51,9 @@ class TSyntaxTree : public TToken {
   // Internal mark, never written to unit files nor listed: the operand of this typecast
   // node was a char, so its value is cut to one byte when loaded.
   std::int32_t CharOperand = 0;
+  // Internal mark, never written to unit files nor listed: the typing pass has applied its
+  // rule to this node, so an enclosing expression need not apply it again.
+  std::int32_t Typed = 0;
 
   TSyntaxTree* Clone() const;
   bool Write(TStream* stream, TTree* identifiers, TTree* strings) const;

@@ -1,0 +1,44 @@
+// TCompilerStream construction: the whole source is read into one zero-terminated buffer,
+// either from a named file (opened, read and closed here) or from another stream that the
+// caller keeps. A source that cannot be read leaves a non-zero status, size 0 and no buffer.
+#include "lexer/compiler_stream.h"
+
+#include <cstddef>
+
+TCompilerStream::TCompilerStream(const char* fileName) {
+  TFileStream file(fileName ? fileName : "");
+  Status = file.Status;
+  if (Status == 0) LoadFrom(&file);
+}
+
+TCompilerStream::TCompilerStream(const TString* fileName) {
+  TString empty;
+  TFileStream file(fileName ? fileName : &empty);
+  Status = file.Status;
+  if (Status == 0) LoadFrom(&file);
+}
+
+TCompilerStream::TCompilerStream(TStream* source) {
+  if (!source) {
+    Status = StatusNoStream;
+    return;
+  }
+  Status = source->Status;
+  LoadFrom(source);
+}
+
+TCompilerStream::~TCompilerStream() { delete[] Buffer; }
+
+// Reads the rest of the source stream. Size is the number of bytes actually read, so a short
+// or failed read never leaves the scanner believing in bytes that are not there.
+void TCompilerStream::LoadFrom(TStream* source) {
+  std::int32_t size = source->Size - source->GetPosition();
+  if (size < 0) size = 0;
+  Buffer = new unsigned char[static_cast<std::size_t>(size) + 1]();
+  std::int32_t got = size > 0 ? source->Read(Buffer, size) : 0;
+  if (got < 0) got = 0;
+  if (got > size) got = size;
+  Buffer[got] = 0;
+  Size = got;
+  Position = 0;
+}

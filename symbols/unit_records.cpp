@@ -1,0 +1,404 @@
+// The definition and tree records of compiled unit files: Write and Read of TDefinition
+// and TSyntaxTree. A chain is one record with its successors nested in it, and a tree one
+// record with its subtrees nested in it; both are written and read with an explicit stack
+// of open records, so a list of a million entries or a tree a million levels deep costs
+// heap, not stack. Names travel as text records and are re-entered into the reader's name
+// tables. A file is outside input: every read is bounded by what the stream holds, and a
+// value that would become a name-table reference without a text behind it is refused.
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "support/services.h"
+#include "support/tstring.h"
+#include "symbols/definition.h"
+#include "symbols/syntax_tree.h"
+
+namespace {
+
+// The end tag of a definition record: the definition tag negated.
+constexpr std::int32_t TagDefinitionEnd = static_cast<std::int32_t>(0u - TagDefinition);
+static_assert(static_cast<std::uint32_t>(TagDefinitionEnd) == 0x6BF6B22Cu);
+
+// The entries of one name table, gathered the first time a value is checked, so that a
+// value that is not an entry of the table is never followed as one.
+class TEntrySet {
+ public:
+  explicit TEntrySet(const TTree* table) : Table(table) {}
+  const TString* TextOf(TTokenValue value) {
+    if (Table == nullptr || value == 0) return nullptr;
+    if (!Gathered) {
+      Table->Traverse([this](const TTree* entry) { Entries.insert(entry); });
+      Gathered = true;
+    }
+    const auto* entry = reinterpret_cast<const TTree*>(value);
+    return Entries.count(entry) ? TTree::KeyOf(entry) : nullptr;
+  }
+
+ private:
+  const TTree* Table;
+  bool Gathered = false;
+  std::unordered_set<const TTree*> Entries;
+};
+
+bool IsSkipped(const TDefinition* definition) {
+  if ((definition->Flags & dfImported) == 0) return false;
+  switch (definition->Category) {
+    case ctNone:
+    case ctConstant:
+    case ctClass: return true;
+    case ctProcedure: return definition->Parent == nullptr;
+    default: return false;
+  }
+}
+
+class TRecordWriter {
+ public:
+  TRecordWriter(TStream* stream, const TTree* identifiers, const TTree* strings)
+      : Stream(stream), Identifiers(identifiers), Strings(strings) {}
+
+  bool Ok() const { return Stream->Status == 0; }
+
+  // Fields 1 to 12 of a tree record, then its subtrees with their presence flags.
+  bool Tree(const TSyntaxTree* root) {
+    struct TOpen {
+      const TSyntaxTree* Node;
+      int Stage;
+    };
+    std::vector<TOpen> open;
+    TreeHeader(root);
+    open.push_back({root, 0});
+    while (!open.empty() && Ok()) {
+      TOpen& top = open.back();
+      if (top.Stage == 3) {
+        open.pop_back();
+        continue;
+      }
+      const TSyntaxTree* child = top.Stage == 0 ? top.Node->Left
+                                 : top.Stage == 1 ? top.Node->Right
+                                                  : top.Node->Middle;
+      ++top.Stage;
+      Int(child ? 1 : 0);
+      if (child) {
+        TreeHeader(child);
+        open.push_back({child, 0});
+      }
+    }
+    return Ok();
+  }
+
+  // A chain from its first written definition; skipped definitions give way to their Next.
+  bool Chain(const TDefinition* first) {
+    struct TOpen {
+      const TDefinition* Definition;
+      int Stage;
+    };
+    std::vector<TOpen> open;
+    auto begin = [&](const TDefinition* definition) {
+      while (definition && IsSkipped(definition)) definition = definition->Next;
+      if (definition == nullptr) return;
+      DefinitionHeader(definition);
+      open.push_back({definition, 0});
+    };
+    begin(first);
+    while (!open.empty() && Ok()) {
+      const TDefinition* definition = open.back().Definition;
+      int stage = open.back().Stage++;
+      switch (stage) {
+        case 0:
+          Int(definition->Subdef1 ? 1 : 0);
+          if (definition->Subdef1) begin(definition->Subdef1);
+          break;
+        case 1:
+          if (definition->Category == ctProcedure) break;
+          Int(definition->Subdef2 ? 1 : 0);
+          if (definition->Subdef2) begin(definition->Subdef2);
+          break;
+        case 2:
+          Int(definition->Next ? 1 : 0);
+          if (definition->Next) begin(definition->Next);
+          break;
+        default:
+          Int(TagDefinitionEnd);
+          open.pop_back();
+          break;
+      }
+    }
+    return Ok();
+  }
+
+ private:
+  TStream* Stream;
+  TEntrySet Identifiers;
+  TEntrySet Strings;
+
+  void Int(std::int32_t value) { Stream->WriteInt32(value); }
+
+  // A text record, or the int32 0 when the value has no text in the table.
+  void Name(TEntrySet& table, TTokenValue value) {
+    if (const TString* text = table.TextOf(value)) {
+      text->Write(Stream);
+    } else {
+      Int(0);
+    }
+  }
+
+  void TokenPart(const TToken* token) {
+    Int(token->Line);
+    Int(token->Position);
+    Int(token->Kind);
+    if (token->Kind != tkString && token->Kind != tkIdentifier) {
+      Int(token->Number());
+      return;
+    }
+    TEntrySet& table = token->Kind == tkString ? Strings : Identifiers;
+    if (const TString* text = table.TextOf(token->Value)) {
+      text->Write(Stream);
+    } else {
+      Int(0);
+      Int(token->Number());
+    }
+  }
+
+  void TreeHeader(const TSyntaxTree* node) {
+    Int(static_cast<std::int32_t>(TagSyntaxTree));
+    TokenPart(node);
+    Int(node->Category);
+    Int(node->SymType);
+    Int(node->Type);
+    if ((node->Type & tyBaseMask) == tyObject) Name(Identifiers, node->TypeName);
+  }
+
+  // Fields 1 to 13 of a definition record.
+  void DefinitionHeader(const TDefinition* definition) {
+    Int(static_cast<std::int32_t>(TagDefinition));
+    TokenPart(definition);
+    Int(definition->Category);
+    Int(definition->Scope);
+    Int(definition->Flags);
+    Int(definition->Type);
+    if ((definition->Type & tyBaseMask) == tyObject) Name(Identifiers, definition->TypeName);
+    Name(Strings, definition->ExternalName);
+    if (definition->Parent) {
+      Name(Identifiers, definition->Parent->Value);
+    } else {
+      Int(0);
+    }
+    if (definition->Category != ctConstant) return;
+    if (definition->Code) {
+      Tree(definition->Code);
+    } else {
+      Int(0);
+    }
+  }
+};
+
+enum class TRecordRead { NoRecord, Ok, Bad };
+
+class TRecordReader {
+ public:
+  TRecordReader(TStream* stream, TTree* identifiers, TTree* strings)
+      : Stream(stream), Identifiers(identifiers), Strings(strings) {}
+
+  TRecordRead Tree(TSyntaxTree* root) {
+    struct TOpen {
+      TSyntaxTree* Node;
+      int Stage;
+    };
+    if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagSyntaxTree))) return TRecordRead::NoRecord;
+    std::vector<TOpen> open;
+    if (!TreeHeader(root)) return TRecordRead::Bad;
+    open.push_back({root, 0});
+    while (!open.empty()) {
+      TOpen& top = open.back();
+      if (top.Stage == 3) {
+        open.pop_back();
+        continue;
+      }
+      TSyntaxTree*& slot = top.Stage == 0 ? top.Node->Left
+                           : top.Stage == 1 ? top.Node->Right
+                                            : top.Node->Middle;
+      ++top.Stage;
+      if (Int() != 1) {
+        if (Short) return TRecordRead::Bad;
+        continue;
+      }
+      if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagSyntaxTree))) return TRecordRead::Bad;
+      slot = new TSyntaxTree;
+      TSyntaxTree* child = slot;
+      if (!TreeHeader(child)) return TRecordRead::Bad;
+      open.push_back({child, 0});
+    }
+    return Ok() ? TRecordRead::Ok : TRecordRead::Bad;
+  }
+
+  // A definition record with everything nested in it. A successor announced by field 16
+  // whose record is not there (the writer skipped it) stays an empty definition; any other
+  // mismatch fails the whole record.
+  TRecordRead Chain(TDefinition* root) {
+    struct TOpen {
+      TDefinition* Definition;
+      int Stage;
+    };
+    if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagDefinition))) return TRecordRead::NoRecord;
+    std::vector<TOpen> open;
+    if (!DefinitionHeader(root)) return TRecordRead::Bad;
+    open.push_back({root, 0});
+    while (!open.empty()) {
+      TDefinition* definition = open.back().Definition;
+      int stage = open.back().Stage++;
+      TDefinition** slot = nullptr;
+      switch (stage) {
+        case 0:
+          slot = &definition->Subdef1;
+          break;
+        case 1:
+          if (definition->Category != ctProcedure) slot = &definition->Subdef2;
+          break;
+        case 2:
+          slot = &definition->Next;
+          break;
+        default:
+          open.pop_back();
+          if (!Stream->ExpectInt32(TagDefinitionEnd)) return TRecordRead::Bad;
+          continue;
+      }
+      if (slot == nullptr) continue;
+      if (Int() != 1) {
+        if (Short) return TRecordRead::Bad;
+        continue;
+      }
+      *slot = new TDefinition;
+      if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagDefinition))) {
+        if (stage == 2) continue;
+        return TRecordRead::Bad;
+      }
+      if (!DefinitionHeader(*slot)) return TRecordRead::Bad;
+      open.push_back({*slot, 0});
+    }
+    return Ok() ? TRecordRead::Ok : TRecordRead::Bad;
+  }
+
+ private:
+  TStream* Stream;
+  TTree* Identifiers;
+  TTree* Strings;
+
+  // Set by a read that found fewer than 4 bytes: the record is cut short.
+  bool Short = false;
+
+  bool Ok() const { return Stream->Status == 0 && !Short; }
+
+  std::int32_t Int() {
+    std::int32_t start = Stream->GetPosition();
+    std::int32_t value = Stream->ReadInt32();
+    if (Stream->GetPosition() != start + 4) Short = true;
+    return value;
+  }
+
+  static TTokenValue Enter(TTree* table, const TString& text) {
+    if (table == nullptr) return 0;
+    TTree* entry = table->Find(text.View());
+    if (entry == nullptr) entry = table->Insert(text.View());
+    return TToken::EntryValue(entry);
+  }
+
+  // A name as a text record, entered into the table; 0 when no text record is there, in
+  // which case the int32 standing in its place is returned through *standIn.
+  TTokenValue Name(TTree* table, std::int32_t* standIn) {
+    TString text;
+    if (text.Read(Stream)) return Enter(table, text);
+    *standIn = Int();
+    return 0;
+  }
+
+  // Fields 2 to 5. A string or identifier without its text is accepted only as the null
+  // entry (0 and 0): any other sum would be taken for a name-table reference.
+  bool TokenPart(TToken* token) {
+    token->Line = Int();
+    token->Position = Int();
+    token->Kind = Int();
+    if (token->Kind != tkString && token->Kind != tkIdentifier) {
+      token->Value = Int();
+      return true;
+    }
+    std::int32_t first = 0;
+    token->Value = Name(token->Kind == tkString ? Strings : Identifiers, &first);
+    if (token->Value != 0) return true;
+    std::uint32_t sum = static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(Int());
+    return sum == 0;
+  }
+
+  bool TreeHeader(TSyntaxTree* node) {
+    node->ReleaseLinks();
+    *node = TSyntaxTree();
+    bool ok = TokenPart(node);
+    node->Category = Int();
+    node->SymType = Int();
+    node->Type = Int();
+    std::int32_t skipped = 0;
+    if ((node->Type & tyBaseMask) == tyObject) node->TypeName = Name(Identifiers, &skipped);
+    return ok && Ok();
+  }
+
+  // Fields 2 to 13; the imported flag is added to Flags and a parent becomes a name stub.
+  bool DefinitionHeader(TDefinition* definition) {
+    definition->ReleaseLinks();
+    definition->ReleaseStubParent();
+    *definition = TDefinition();
+    bool ok = TokenPart(definition);
+    definition->Category = Int();
+    definition->Scope = Int();
+    definition->Flags = Int() | dfImported;
+    definition->Type = Int();
+    std::int32_t standIn = 0;
+    if ((definition->Type & tyBaseMask) == tyObject) definition->TypeName = Name(Identifiers, &standIn);
+    standIn = 0;
+    definition->ExternalName = Name(Strings, &standIn);
+    // The writer puts 0 when there is no external name; anything else is no reference.
+    if (standIn != 0) ok = false;
+    TString parentName;
+    if (parentName.Read(Stream)) {
+      definition->SetStubParent(Enter(Identifiers, parentName));
+    } else {
+      Int();
+    }
+    if (definition->Category == ctConstant) ok = ValueTree(definition) && ok;
+    return ok && Ok();
+  }
+
+  // A constant's value: a tree record, or the int32 0 standing in for none.
+  bool ValueTree(TDefinition* constant) {
+    auto* node = new TSyntaxTree;
+    TRecordRead read = Tree(node);
+    if (read == TRecordRead::NoRecord) {
+      delete node;
+      Int();
+      return true;
+    }
+    constant->Code = node;
+    return read == TRecordRead::Ok;
+  }
+};
+
+}  // namespace
+
+bool TDefinition::Write(TStream* stream, TTree* identifiers, TTree* strings) const {
+  if (stream == nullptr) return false;
+  return TRecordWriter(stream, identifiers, strings).Chain(this);
+}
+
+bool TDefinition::Read(TStream* stream, TTree* identifiers, TTree* strings) {
+  if (stream == nullptr) return false;
+  return TRecordReader(stream, identifiers, strings).Chain(this) == TRecordRead::Ok;
+}
+
+bool TSyntaxTree::Write(TStream* stream, TTree* identifiers, TTree* strings) const {
+  if (stream == nullptr) return false;
+  return TRecordWriter(stream, identifiers, strings).Tree(this);
+}
+
+bool TSyntaxTree::Read(TStream* stream, TTree* identifiers, TTree* strings) {
+  if (stream == nullptr) return false;
+  return TRecordReader(stream, identifiers, strings).Tree(this) == TRecordRead::Ok;
+}
