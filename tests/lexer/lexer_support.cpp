@@ -47,7 +47,11 @@ static std::string Collect(std::string_view text, bool placed) {
   while (const TToken* token = tokens->NextToken()) {
     if (!result.empty()) result += ' ';
     result += Describe(token);
-    if (placed) result += "@" + std::to_string(token->Line) + "," + std::to_string(token->Position);
+    if (!placed) continue;
+    result += '@';
+    result += std::to_string(token->Line);
+    result += ',';
+    result += std::to_string(token->Position);
   }
   return result;
 }
