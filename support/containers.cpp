@@ -74,10 +74,10 @@ struct TTree::TIndex {
   TTree* Find(std::string_view key, std::uint32_t hash, std::int32_t caseSensitive) const {
     for (std::size_t slot = hash & Mask(); Slots[slot] >= 0; slot = (slot + 1) & Mask()) {
       auto entry = static_cast<std::size_t>(Slots[slot]);
-      if (Hashes[entry] == hash &&
-          CompareText(Entries[entry]->Key->View(), key, caseSensitive) == 0) {
-        return Entries[entry];
-      }
+      if (Hashes[entry] != hash) continue;
+      std::string_view text = Entries[entry]->Key->View();
+      bool equal = caseSensitive ? text == key : CompareText(text, key, 0) == 0;
+      if (equal) return Entries[entry];
     }
     return nullptr;
   }
