@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "support/streams.h"
@@ -45,11 +48,25 @@ class TCodeGenerator : public TObject {
   // Writes header, body and footer; on failure one diagnostic line "can't write assembly
   // file" and the exit code minus 70, leaving no partial file.
   void WriteToFile(const TString* name);
-  void Emit(std::string_view text);
+  // Emit and the other writers gather text in a buffer of their own and hand it to Body in
+  // large pieces; FlushBody completes Body (Generate and WriteToFile call it at their end).
+  void Emit(std::string_view text) {
+    BodyWritten = 1;
+    EmitText(text);
+  }
   void NewLine() { Emit("\r\n"); }
+  void FlushBody();
   // Writes a string's text without a line end; does not touch BodyWritten.
   void EmitString(const TString* text);
-  void EmitText(std::string_view text);
+  void EmitText(std::string_view text) {
+    auto n = static_cast<std::int32_t>(text.size());
+    if (n > PendingSize - PendingLength) {
+      EmitLargeText(text);
+      return;
+    }
+    std::memcpy(Pending.get() + PendingLength, text.data(), text.size());
+    PendingLength += n;
+  }
   void EmitNumber(std::int32_t value);
   TString* NewLabel();
   TString* NewDataLabel();
@@ -102,4 +119,66 @@ class TCodeGenerator : public TObject {
   // Static data (data.cpp).
   TString* EmitStringData(const TString* text);
   void EmitConstantArray(TSyntaxTree* node);
+
+ private:
+  // Module layout (module.cpp).
+  static constexpr std::int32_t PendingSize = 1 << 16;
+  // Owned: text emitted but not yet handed to Body.
+  std::unique_ptr<char[]> Pending;
+  std::int32_t PendingLength = 0;
+  // 1 when Body refused text (it holds at most 2 GB); WriteToFile then fails as a whole.
+  std::int32_t BodyOverflow = 0;
+  void AppendToBody(const char* text, std::int32_t length);
+  void EmitLargeText(std::string_view text);
+  void EmitUnitsSection(const TString* versionLine);
+  void ComposeHeader(TString* header) const;
+
+  // Procedures (procedures.cpp).
+  void EmitExternalDeclaration(const TDefinition* procedure);
+  void EmitProcedureDefinition(TDefinition* procedure);
+  // Emits the ARG and LOCAL lines of the frame; returns how many it wrote.
+  std::int32_t EmitFrame(const TDefinition* procedure);
+  void EmitDeclarationLine(std::string_view directive, const TDefinition* variable);
+  void EmitResultAndReturn(const TDefinition* procedure, std::int32_t frameLines);
+  // Scratch list for walking an argument chain backwards without recursion.
+  std::vector<const TDefinition*> ReversedArguments;
+
+  // Static data (data.cpp).
+  void EmitArrayElement(TSyntaxTree* element, std::int32_t elementType);
+
+  // ---- Helpers of the expression, operator and statement code -------------------------
+  // Values, calls and objects (expressions.cpp).
+  void EmitStringConstant(const TSyntaxTree* node);
+  void EmitReservedWordValue(TSyntaxTree* node);
+  void EmitNew(TSyntaxTree* node);
+  void EmitIdentifierValue(TSyntaxTree* node);
+  void EmitMethodValue(TSyntaxTree* node);
+  // ExternIfSmart, the CALL of the procedure's symbol and the caller's clean-up.
+  void EmitDirectCall(const TDefinition* procedure);
+  void EmitVmtSymbolLoad(std::string_view registerName, TTokenValue className);
+  void EmitMemberSelection(TSyntaxTree* node);
+  void EmitIndexing(TSyntaxTree* node);
+  void EmitArgument(TSyntaxTree* argument);
+  // Operators (operators.cpp).
+  void EmitOneOperand(TSyntaxTree* node);
+  void EmitIncrement(TSyntaxTree* node);
+  void EmitAssignment(TSyntaxTree* node);
+  void EmitBinary(TSyntaxTree* node);
+  void EmitConditional(TSyntaxTree* node);
+  // Statements (statements.cpp).
+  void EmitStatement(TSyntaxTree* node);
+  void EmitAsm(TSyntaxTree* node);
+  void EmitLoopExit(TSyntaxTree* node, const TString* target, std::int32_t message);
+  void EmitRet(TSyntaxTree* result);
+  void EmitCaseLabel(TSyntaxTree* label, const TString* target);
+  void EmitLabel(const TString* label);
+  void EmitJump(std::string_view instruction, const TString* label);
+
+  // The "new" value whose byte count the enclosing call node has just pushed; a "new" of
+  // another type than an object reached any other way has no size (internal error).
+  const TSyntaxTree* SizedNew = nullptr;
+  // Work list of the walks over argument and case-label lists, which use loops rather than
+  // recursion per list element. A walk uses only the entries above the size it found and
+  // leaves that size behind, so walks nest (an argument holding a call).
+  std::vector<TSyntaxTree*> WorkList;
 };

@@ -1,9 +1,13 @@
 // TCompiler: compiles one source file as a unit: imports, declarations, classes, the
-// startup procedure Main and the compiled unit file.
+// startup procedure Main and the compiled unit file. The topics live in compiler.cpp (the
+// unit's top level), declarations.cpp (constants, variables, procedures), classes.cpp
+// (class declarations) and unit_file.cpp (compiled unit files).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "parser/statements.h"
 
@@ -16,7 +20,10 @@ class TCompiler : public TStatements {
   TDefinition* FindOverload(TSyntaxTree* node, TDefinition* candidates, std::int32_t accessLevel,
                             std::int32_t symType) override;
   std::int32_t ParseLocalDeclaration() override;
-  virtual TDefinition* FindSameHeading(TDefinition* heading, TDefinition* list);
+  // The last definition of the list, from `list` on, with the heading's name and argument
+  // types; definitions below the access level end the walk.
+  virtual TDefinition* FindSameHeading(TDefinition* heading, TDefinition* list,
+                                       std::int32_t accessLevel = 0);
 
   void Compile();
   void CompileUnit();
@@ -24,10 +31,58 @@ class TCompiler : public TStatements {
   std::int32_t ParseDeclaration();
   TDefinition* MakeStartupProcedure();
 
+  // Declarations (declarations.cpp).
+  std::int32_t ParseVariable();
+  std::int32_t ParseVariableList();
+  std::int32_t ParseArrayBounds();
+  std::int32_t ParseConstantDeclaration();
+  std::int32_t ParseConstant();
+  std::int32_t ParseArgumentList();
+  std::int32_t ParseProcedureHeading();
+  std::int32_t ParseProcedureModifier();
+  std::int32_t ParseProcedureDeclaration();
+  std::int32_t SameArgumentNames(const TDefinition* p, const TDefinition* e);
+  void MergeHeading(TDefinition* earlier, std::int32_t override);
+
+  // Classes (classes.cpp).
+  std::int32_t ParseClassDeclaration();
+  std::int32_t ParseParentClause();
+  std::int32_t ParseClassBody();
+  std::int32_t ParseAccessSection();
+  std::int32_t ParseMemberGroup();
+  std::int32_t ParseMember();
+
   // Compiled unit files (unit_file.cpp).
   std::int32_t ImportNamedUnit(TTokenValue name);
   std::int32_t ImportUnit(std::string_view name);
   std::int32_t WriteUnit();
   void ImportUsedUnits(TDefinition* unitList);
   void ResolveParents(TDefinition* first);
+
+ private:
+  TDefinition* FindEntryMethod(TTokenValue mainName, TDefinition** entryClass);
+  TSyntaxTree* MakeStartupBody(TDefinition* entry, TDefinition* declaring, TDefinition* variable);
+  std::int32_t SetConvention(std::int32_t convention);
+  void ParseExternalName();
+  void ParseResultType();
+  void RegisterProcedure();
+  void ReplaceHeading(TDefinition* earlier);
+  void MakeResult(TDefinition* procedure);
+
+  // The member lists of the class being declared: tails of both lists and the methods by
+  // name in list order, so that appends and FindSameHeading do not walk a long class.
+  // Valid while Owner is CurrentClass and both lists end where they ended.
+  struct TMemberLists {
+    TDefinition* Owner = nullptr;
+    TDefinition* FirstData = nullptr;
+    TDefinition* LastData = nullptr;
+    TDefinition* FirstMethod = nullptr;
+    TDefinition* LastMethod = nullptr;
+    std::unordered_map<TTokenValue, std::vector<TDefinition*>> Methods;
+  };
+  TMemberLists Members;
+  void PrepareMembers();
+  void AppendDataMembers(TDefinition* chain);
+  void AppendMethod(TDefinition* method);
+  const std::vector<TDefinition*>* MethodsNamed(const TDefinition* list, TTokenValue name);
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lexer/token_stream.h"
 #include "parser/list_index.h"
@@ -110,4 +111,47 @@ class TExpressionParser : public TObject {
   void WarnAt(std::int32_t line, std::int32_t position, std::int32_t message);
   void WarnAtNode(const TToken* node, std::int32_t message);
   void PrintTables();
+
+  // Nesting beyond this many levels is "nesting too deep". Each level of the parser's
+  // recursion (and of the code generator's walk over the tree it builds) takes well under
+  // a kilobyte of the compile thread's 1 GiB stack, so the limit leaves ample room.
+  static constexpr std::int32_t NestingLimit = 50000;
+
+ protected:
+  // A unit-level list lookup through the list's index, or a linear Find over a sub-list.
+  TDefinition* LookUp(TDefinition* first, TTokenValue name, std::int32_t accessLevel);
+  // The class named `name` in Classes, visible from anywhere (FindPublic).
+  TDefinition* FindClass(TTokenValue name);
+  // Overload resolution by argument types (the rule of TCompiler::FindOverload).
+  TDefinition* ChooseOverload(TSyntaxTree* call, TDefinition* candidates,
+                              std::int32_t accessLevel, std::int32_t symType);
+  // ParseExpression without the check for a "new" left without a type.
+  std::int32_t ParseTypedExpression();
+  // A "new" without arguments whose type is still not an object cannot be generated.
+  void CheckBareNew(const TSyntaxTree* node);
+
+ private:
+  std::int32_t ResolveUnqualified(TSyntaxTree* node, std::int32_t* implicitThis);
+  std::int32_t ResolveQualified(TSyntaxTree* node);
+  void ReplaceByConstant(TSyntaxTree* node, TDefinition* constant);
+  void ParseCallOrCast(TSyntaxTree* node, std::int32_t accessLevel, std::int32_t* implicitThis);
+  TSyntaxTree* WrapInThis(TSyntaxTree* tree);
+  std::int32_t ParseSuper();
+  void ParseConditionalPart(TSyntaxTree** slot, std::int32_t checked);
+  void ParseIndexList(TSyntaxTree* bracket);
+  void TypeNode(TSyntaxTree* node, std::int32_t topLevel);
+  void TypeNewOnRight(TSyntaxTree* node);
+  void TypeOperator(TSyntaxTree* node);
+  void TypeCall(TSyntaxTree* node);
+  void TypeAssignment(TSyntaxTree* node);
+
+  // 1 when the token taken last was the symbol "=": an expression parsed right after it is
+  // the initial value of a declaration, which may be a bare "new" typed later by its "=".
+  std::int32_t AssignTaken = 0;
+  // Work list of the typing pass: (node, stage) pairs; re-entered by TypeInitList.
+  struct TTypingFrame {
+    TSyntaxTree* Node;
+    std::int32_t Stage;
+  };
+  std::vector<TTypingFrame> TypingStack;
 };

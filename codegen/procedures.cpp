@@ -1,0 +1,147 @@
+// TCodeGenerator, procedures: the procedure list of the unit or of one class. A procedure
+// defined here becomes PUBLIC and PROC with the ARG and LOCAL lines from which the assembler
+// builds its frame, the body, the result load and the return of its calling convention; an
+// imported or "extern" one becomes an EXTRN line, with the .MODEL line switched to STDCALL
+// for explicitly named externals. The caller's side of a call is in expressions.cpp.
+#include "codegen/code_generator.h"
+
+namespace {
+
+bool IsConstructor(const TDefinition* procedure) {
+  return procedure->Kind == tkReservedWord && procedure->Value == rwCreate;
+}
+
+// "register" and "pascal" are pushed first argument first, so their last argument lies next
+// to the object pointer and the return address; they and "stdcall" remove their arguments.
+bool PushesFirstArgumentFirst(std::int32_t convention) {
+  return convention == ccRegister || convention == ccPascal;
+}
+
+}  // namespace
+
+// Walks the chain with a loop. A definition belongs here when its Parent is CurrentClass:
+// unit-level procedures have none, and a class's list also holds copies of inherited methods,
+// which their own class emits.
+void TCodeGenerator::EmitProcedures(TDefinition* first) {
+  for (TDefinition* procedure = first; procedure != nullptr; procedure = procedure->Next) {
+    if (procedure->Value == 0) continue;
+    if (procedure->Flags & (dfImported | dfExtern)) {
+      if (procedure->Parent == CurrentClass) EmitExternalDeclaration(procedure);
+      continue;
+    }
+    if (procedure->Parent == CurrentClass) {
+      CurrentProcedure = procedure;
+      EmitProcedureDefinition(procedure);
+    }
+    CurrentProcedure = nullptr;
+  }
+}
+
+// The object pointer of a method is one more argument word.
+std::int32_t TCodeGenerator::ArgumentWords(const TDefinition* procedure) {
+  if (procedure == nullptr) return 0;
+  std::int32_t words = procedure->Parent != nullptr ? 1 : 0;
+  for (const TDefinition* argument = procedure->Subdef1; argument; argument = argument->Next) {
+    ++words;
+  }
+  return words;
+}
+
+// Externals with an explicit name follow the STDCALL model, the others the C model; a model
+// line pair is written only when the model changes.
+void TCodeGenerator::EmitExternalDeclaration(const TDefinition* procedure) {
+  if (procedure->ExternalName != 0 && StdcallModel != 1) {
+    StdcallModel = 1;
+    Emit(".MODEL FLAT, STDCALL\r\n.CODE\r\n");
+  }
+  if (procedure->ExternalName == 0 && StdcallModel != 0) {
+    StdcallModel = 0;
+    Emit(".MODEL FLAT, C\r\n.CODE\r\n");
+  }
+  Emit("EXTRN ");
+  EmitProcedureName(procedure);
+  Emit(": NEAR\r\n");
+}
+
+// "@@end" is the target of every "ret"; LOCALS in the header keeps it local to the PROC.
+void TCodeGenerator::EmitProcedureDefinition(TDefinition* procedure) {
+  if (StdcallModel == 1) {
+    StdcallModel = 0;
+    Emit("\r\n.MODEL FLAT, C\r\n");
+    Emit(".CODE\r\n");
+  }
+  SmartLinkBegin();
+  Emit("\r\n; Procedure definition\r\nPUBLIC ");
+  EmitProcedureName(procedure);
+  Emit("\r\n");
+  EmitProcedureName(procedure);
+  Emit(" PROC\r\n");
+  Emit("\t; Arguments and local variables\r\n");
+  std::int32_t frameLines = EmitFrame(procedure);
+  Emit("\t; Procedure body\r\n");
+  EmitStatements(procedure->Code);
+  Emit("@@end:\r\n");
+  EmitResultAndReturn(procedure, frameLines);
+  SmartLinkEnd();
+}
+
+// The first ARG line is the word nearest the return address. Callers push the object pointer
+// after all arguments, so "?This" comes first in every convention; the arguments follow in
+// the order opposite to their pushing.
+std::int32_t TCodeGenerator::EmitFrame(const TDefinition* procedure) {
+  std::int32_t lines = 0;
+  if (procedure->Parent != nullptr) {
+    Emit("\tARG\t?This: DWORD\r\n");
+    ++lines;
+  }
+  if (PushesFirstArgumentFirst(procedure->Flags & ccMask)) {
+    ReversedArguments.clear();
+    for (const TDefinition* argument = procedure->Subdef1; argument; argument = argument->Next) {
+      ReversedArguments.push_back(argument);
+    }
+    for (auto at = ReversedArguments.rbegin(); at != ReversedArguments.rend(); ++at) {
+      EmitDeclarationLine("\tARG\t", *at);
+      ++lines;
+    }
+  } else {
+    for (const TDefinition* argument = procedure->Subdef1; argument; argument = argument->Next) {
+      EmitDeclarationLine("\tARG\t", argument);
+      ++lines;
+    }
+  }
+  for (const TDefinition* local = procedure->Subdef2; local; local = local->Next) {
+    if (local->Value == 0) continue;
+    EmitDeclarationLine("\tLOCAL\t", local);
+    ++lines;
+  }
+  return lines;
+}
+
+// Every argument and local is one DWORD whatever its type; a "char" uses the low byte.
+void TCodeGenerator::EmitDeclarationLine(std::string_view directive, const TDefinition* variable) {
+  Emit(directive);
+  EmitVariableName(variable);
+  Emit(": DWORD\r\n");
+}
+
+// A constructor returns its object; a procedure with a result type returns "Result", its
+// first local. "cdecl" leaves the arguments to the caller and returns through the
+// assembler's epilogue; the others remove them with RETN. LEAVE restores a frame only when
+// the assembler built one, that is when at least one ARG or LOCAL line was written.
+void TCodeGenerator::EmitResultAndReturn(const TDefinition* procedure, std::int32_t frameLines) {
+  if (IsConstructor(procedure)) {
+    Emit("\t\tMOV\tEAX, [?This]\r\n");
+  } else if (procedure->Type != tyNone && procedure->Subdef2 != nullptr) {
+    Emit("\t\tMOV\tEAX, [");
+    EmitVariableName(procedure->Subdef2);
+    Emit("]\r\n");
+  }
+  if ((procedure->Flags & ccMask) == ccCdecl) {
+    Emit("\t\tRET\r\n\t\tENDP\r\n");
+    return;
+  }
+  if (frameLines > 0) Emit("\t\tLEAVE\r\n");
+  Emit("\t\tRETN\t");
+  EmitNumber(ArgumentWords(procedure) * 4);
+  Emit("\r\n\t\tENDP\r\n");
+}

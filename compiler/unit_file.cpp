@@ -1,0 +1,238 @@
+// TCompiler, compiled unit files: WriteUnit at the end of a compilation, and the import of
+// a unit (ImportNamedUnit, ImportUnit) with the units it used (ImportUsedUnits) and the
+// resolution of the parent names read with it (ResolveParents). A unit file is outside
+// input: it is read whole into memory and parsed from there with every length bounded by
+// what the file holds; names of used units must be names an import list could write.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "support/directory.h"
+#include "support/services.h"
+#include "support/streams.h"
+
+namespace {
+
+// The first 23 bytes of every compiled unit file.
+constexpr char UnitMagic[] = "Vorlan/02 Symbol Table\x1A";
+static_assert(sizeof UnitMagic - 1 == 23);
+
+constexpr std::int32_t msgCantOpenUnit = 62;
+constexpr std::int32_t msgCantWriteUnit = 64;
+constexpr std::int32_t msgParentNotFound = 66;
+
+// A stream over bytes in memory: the whole unit file while it is read, the whole file
+// being composed while it is written.
+class TBufferStream final : public TStream {
+ public:
+  TBufferStream() = default;
+  explicit TBufferStream(std::vector<char> bytes) : Bytes(std::move(bytes)) {
+    Size = static_cast<std::int32_t>(Bytes.size());
+  }
+  const char* ClassName() const override { return "TBufferStream"; }
+
+  const std::vector<char>& Data() const { return Bytes; }
+
+  std::int32_t Read(void* buffer, std::int32_t count) override {
+    std::int32_t available = Size - Position;
+    std::int32_t n = count < available ? count : available;
+    if (n <= 0) return 0;
+    std::memcpy(buffer, Bytes.data() + Position, static_cast<std::size_t>(n));
+    Position += n;
+    return n;
+  }
+
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    if (count <= 0) return 0;
+    std::size_t end = static_cast<std::size_t>(Position) + static_cast<std::size_t>(count);
+    if (end > Bytes.size()) Bytes.resize(end);
+    std::memcpy(Bytes.data() + Position, buffer, static_cast<std::size_t>(count));
+    Position = static_cast<std::int32_t>(end);
+    if (Position > Size) Size = Position;
+    return count;
+  }
+
+  std::int32_t WriteText(const char* text) override {
+    return text ? Write(text, static_cast<std::int32_t>(std::strlen(text))) : 0;
+  }
+
+  std::int32_t Seek(std::int32_t offset, std::int32_t origin) override {
+    std::int64_t target = Position;
+    if (origin == 0) target = offset;
+    if (origin == 1) target = std::int64_t{Position} + offset;
+    if (origin == 2) target = std::int64_t{Size} + offset;
+    Position = static_cast<std::int32_t>(std::clamp<std::int64_t>(target, 0, Size));
+    return Position;
+  }
+
+  std::int32_t Truncate() override {
+    Bytes.resize(static_cast<std::size_t>(Position));
+    Size = Position;
+    return Size;
+  }
+
+ private:
+  std::vector<char> Bytes;
+};
+
+// A letter, then letters, digits and underscores: what an import list can name.
+bool IsUnitName(std::string_view name) {
+  auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (name.empty() || !letter(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin() + 1, name.end(), [&](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return letter(u) || (u >= '0' && u <= '9') || u == '_';
+  });
+}
+
+// Reads the whole file; false when it cannot be opened or read. A file too large for the
+// format's 32-bit offsets is read as empty, which no unit file is.
+bool ReadWholeFile(const std::string& path, std::vector<char>* bytes) {
+  std::int32_t handle = OpenFile(path.c_str(), ModeRead);
+  if (handle == InvalidHandle) return false;
+  std::int64_t size = FileSize(handle);
+  bool ok = size >= 0;
+  bytes->clear();
+  if (ok && size <= INT32_MAX) {
+    bytes->resize(static_cast<std::size_t>(size));
+    ok = ReadBytes(handle, bytes->data(), static_cast<std::int32_t>(size)) == size;
+  }
+  CloseFile(handle);
+  return ok;
+}
+
+// One of the three places: the file of that exact name, else the one whose name matches
+// it without regard to letter case.
+bool ReadFromDirectory(const TString* directory, const std::string& fileName,
+                       std::vector<char>* bytes) {
+  std::string place = directory ? std::string(directory->View()) : std::string();
+  if (ReadWholeFile(place + fileName, bytes)) return true;
+  std::string other = FindNameIgnoringCase(place, fileName);
+  return !other.empty() && other != fileName && ReadWholeFile(place + other, bytes);
+}
+
+bool WriteWholeFile(std::int32_t handle, const std::vector<char>& bytes) {
+  if (bytes.size() > INT32_MAX) return false;
+  auto size = static_cast<std::int32_t>(bytes.size());
+  return WriteBytes(handle, bytes.data(), size) == size;
+}
+
+}  // namespace
+
+std::int32_t TCompiler::ImportNamedUnit(TTokenValue name) {
+  std::string text(TTokenStream::EntryText(name));
+  return ImportUnit(text);
+}
+
+// Imports in this order: the unit's own entry in Units (before its file is opened, so
+// that cycles end), the units it used, then its constants, procedures and classes.
+std::int32_t TCompiler::ImportUnit(std::string_view name) {
+  if (!IsUnitName(name)) return 0;
+  TString unitName(name);
+  unitName.LowerCase();
+  TTree* identifiers = Tokens->Identifiers;
+  TTree* entry = identifiers->Find(unitName.View());
+  if (entry == nullptr) entry = identifiers->Insert(unitName.View());
+  Units->Append(new TDefinition(ctUnit, 2, tkIdentifier, TToken::EntryValue(entry), -1, -1));
+
+  std::string fileName = std::string(name) + ".vsm";
+  std::vector<char> bytes;
+  if (!ReadFromDirectory(IntermediatePath, fileName, &bytes) &&
+      !ReadFromDirectory(SourceDirectory, fileName, &bytes) &&
+      !ReadFromDirectory(nullptr, fileName, &bytes)) {
+    if (Tree) ErrorAtNode(Tree, msgCantOpenUnit);
+    Error(msgCantOpenUnit);
+  }
+  TBufferStream stream(std::move(bytes));
+  if (!stream.ExpectText(UnitMagic, 1)) return 0;
+
+  auto* usedUnits = new TDefinition;
+  if (!usedUnits->Read(&stream, identifiers, Tokens->Strings)) {
+    delete usedUnits;
+    return 0;
+  }
+  ImportUsedUnits(usedUnits);
+  for (TDefinition* list : {Constants, Procedures, Classes}) {
+    auto* head = new TDefinition;
+    if (!head->Read(&stream, identifiers, Tokens->Strings)) {
+      delete head;
+      return 0;
+    }
+    list->Append(head);
+  }
+  ResolveParents(Procedures);
+  ResolveParents(Classes);
+  return 1;
+}
+
+// The file goes beside the source, or into IntermediatePath when one is set. It is composed
+// in memory and written in one piece; a file that could not be completed is removed.
+std::int32_t TCompiler::WriteUnit() {
+  const TString* directory = IntermediatePath && IntermediatePath->Length > 0 ? IntermediatePath
+                                                                               : SourceDirectory;
+  TString name(*SourceFile);
+  ChangeExtension(&name, "vsm");
+  TString path(directory ? directory->View() : std::string_view());
+  path.Append(&name);
+
+  std::int32_t handle = OpenFile(path.Data, ModeWrite);
+  if (handle == InvalidHandle) Error(msgCantWriteUnit);
+  TBufferStream stream;
+  stream.Write(UnitMagic, sizeof UnitMagic - 1);
+  bool ok = true;
+  for (const TDefinition* list : {Units, Constants, Procedures, Classes}) {
+    ok = ok && list->Write(&stream, Tokens->Identifiers, Tokens->Strings);
+  }
+  ok = ok && WriteWholeFile(handle, stream.Data());
+  CloseFile(handle);
+  if (!ok) DeleteFile(path.Data);
+  return ok ? 1 : 0;
+}
+
+// Last used unit first; a unit already in Units is not imported again, and whether an
+// import succeeds is not looked at. Units are recorded under their lower-case names, so a
+// name is compared in lower case: a file that names a unit with capitals would otherwise
+// import it again and again. Releases the list.
+void TCompiler::ImportUsedUnits(TDefinition* unitList) {
+  std::vector<std::string> names;
+  for (TDefinition* unit = unitList; unit; unit = unit->Next) {
+    if (unit->Kind == tkIdentifier && unit->Value != 0) names.emplace_back(TTokenStream::EntryText(unit->Value));
+  }
+  delete unitList;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    TString lowered(*name);
+    lowered.LowerCase();
+    TTree* entry = Tokens->Identifiers->Find(lowered.View());
+    if (entry && Units->Find(TToken::EntryValue(entry), 2)) continue;
+    ImportUnit(*name);
+  }
+}
+
+// Stub parents of the chain, and of the members of its classes, become the classes they
+// name. A class hierarchy that would run in a circle is refused like a missing parent.
+void TCompiler::ResolveParents(TDefinition* first) {
+  std::unordered_map<TTokenValue, TDefinition*> classByName;
+  auto resolve = [&](TDefinition* definition) {
+    TDefinition* stub = definition->Parent;
+    if (stub == nullptr || stub->Category != ctNone) return;
+    auto known = classByName.find(stub->Value);
+    TDefinition* parent = known != classByName.end() ? known->second
+                                                      : Classes->FindPublic(stub->Value);
+    classByName.emplace(stub->Value, parent);
+    if (parent == nullptr) ErrorAt(definition->Line, definition->Position, msgParentNotFound);
+    definition->SetParent(parent);
+    if (definition->Category == ctClass &&
+        (parent == definition || parent->IsDescendantOf(definition))) {
+      ErrorAt(definition->Line, definition->Position, msgParentNotFound);
+    }
+  };
+  for (TDefinition* definition = first; definition; definition = definition->Next) {
+    resolve(definition);
+    if (definition->Category != ctClass) continue;
+    for (TDefinition* member = definition->Subdef1; member; member = member->Next) resolve(member);
+    for (TDefinition* member = definition->Subdef2; member; member = member->Next) resolve(member);
+  }
+}

@@ -1,0 +1,292 @@
+// TExpressionParser expressions: the four binary levels, prefix operators, primaries with
+// their selectors and one postfix operator, "null", "this", "new", "super", parenthesised
+// and conditional expressions, argument lists and array initialisation lists. Each
+// operation leaves its tree in Tree; ParseExpression types the whole tree at the end.
+//
+// Tree shapes (Left / Right / Middle):
+//   binary, assignment   the operator symbol   left operand / right operand / -
+//   prefix operator      the operator symbol   - / operand / -
+//   postfix ++ --        the operator symbol   operand / - / -
+//   x.m                  "."                   x / m (name or call node) / -
+//   x[i, j]              "["                   x / i, or a "," chain of the indexes / -
+//   f(a, b)              "("                   callee (null for a list) / a, or a "," chain / -
+//   if p x elsif q y else z   "if"             x / "elsif" node of the same shape, or z / p
+// Recursion into nested constructs goes through EnterNesting, which bounds its depth; the
+// binary levels and the "," chains are loops.
+#include "parser/expression_parser.h"
+
+// expression: assignment, typed as a whole.
+std::int32_t TExpressionParser::ParseExpression() {
+  std::int32_t initialValue = AssignTaken;
+  if (!ParseTypedExpression()) return 0;
+  if (!initialValue) CheckBareNew(Tree);
+  return 1;
+}
+
+std::int32_t TExpressionParser::ParseTypedExpression() {
+  if (!ParseAssignment()) return 0;
+  TSyntaxTree* tree = Tree;
+  TypeTree(tree, 1);
+  Tree = tree;
+  return 1;
+}
+
+// Only the right side of an "=" gives a "new" without arguments its type; anywhere else
+// the code generator would have neither a class nor a size to allocate.
+void TExpressionParser::CheckBareNew(const TSyntaxTree* node) {
+  if (node && node->Category == ctValue && node->IsWord(rwNew) && node->Type != tyObject) {
+    ErrorAtNode(node, 54);
+  }
+}
+
+// initial value of an array: argument-list | expression
+// The list has no callee: it is an array initialisation list, typed by the "=" that the
+// declaration builds around it.
+std::int32_t TExpressionParser::ParseListOrExpression() {
+  Tree = nullptr;
+  if (ParseArguments()) return 1;
+  return ParseExpression();
+}
+
+// assignment: relational [assignment-operator assignment]   (right associative)
+std::int32_t TExpressionParser::ParseAssignment() {
+  if (!ParseBinary(4)) return 0;
+  TSyntaxTree* left = Tree;
+  if (!ParseOperator(5)) {
+    Tree = left;
+    return 1;
+  }
+  TSyntaxTree* op = Tree;
+  op->Left = left;
+  EnterNesting();
+  if (!ParseAssignment()) Error(18);
+  LeaveNesting();
+  op->Right = Tree;
+  Tree = op;
+  return 1;
+}
+
+// relational: additive {relational-operator additive}
+// additive: multiplicative {additive-operator multiplicative}
+// multiplicative: unary {multiplicative-operator unary}
+// The level number is the operator group; every level is left associative.
+std::int32_t TExpressionParser::ParseBinary(std::int32_t level) {
+  auto operand = [this, level]() { return level == 2 ? ParseUnary() : ParseBinary(level - 1); };
+  if (!operand()) return 0;
+  TSyntaxTree* tree = Tree;
+  while (ParseOperator(level)) {
+    TSyntaxTree* op = Tree;
+    op->Left = tree;
+    if (!operand()) Error(18);
+    op->Right = Tree;
+    tree = op;
+  }
+  Tree = tree;
+  return 1;
+}
+
+// unary: "null" | "(" expression ")" | conditional | literal | prefix-operator unary
+//      | primary
+std::int32_t TExpressionParser::ParseUnary() {
+  if (AcceptWord(rwNull)) {
+    Tree = new TSyntaxTree(ctValue, Token);
+    return 1;
+  }
+  if (AcceptSymbol(syLeftParen)) {
+    EnterNesting();
+    if (!ParseTypedExpression()) Error(18);
+    TSyntaxTree* inner = Tree;
+    if (!AcceptSymbol(syRightParen)) Error(15);
+    LeaveNesting();
+    Tree = inner;
+    return 1;
+  }
+  if (ParseConditional()) return 1;
+  if (ParseLiteral()) return 1;
+  if (ParseOperator(0)) {
+    TSyntaxTree* op = Tree;
+    EnterNesting();
+    if (!ParseUnary()) Error(18);
+    LeaveNesting();
+    op->Right = Tree;
+    Tree = op;
+    return 1;
+  }
+  return ParsePrimary();
+}
+
+// conditional: "if" expression expression {"elsif" expression expression}
+//              "else" expression
+// Every "elsif" deepens the tree by one level and is counted as nesting.
+std::int32_t TExpressionParser::ParseConditional() {
+  if (!AcceptWord(rwIf)) return 0;
+  auto* root = new TSyntaxTree(ctOperation, Token);
+  EnterNesting();
+  std::int32_t levels = 1;
+  TSyntaxTree* node = root;
+  ParseConditionalPart(&node->Middle, 1);
+  ParseConditionalPart(&node->Left, 0);
+  while (AcceptWord(rwElsif)) {
+    auto* next = new TSyntaxTree(ctOperation, Token);
+    node->Right = next;
+    node = next;
+    EnterNesting();
+    ++levels;
+    ParseConditionalPart(&node->Middle, 1);
+    ParseConditionalPart(&node->Left, 0);
+  }
+  if (!AcceptWord(rwElse)) Error(24);
+  ParseConditionalPart(&node->Right, 0);
+  NestingDepth -= levels;
+  Tree = root;
+  return 1;
+}
+
+// A condition is a complete expression; the two values are typed with the "if" node,
+// which may give a "new" on its right the type of the value on its left.
+void TExpressionParser::ParseConditionalPart(TSyntaxTree** slot, std::int32_t checked) {
+  if (!(checked ? ParseExpression() : ParseTypedExpression())) Error(18);
+  *slot = Tree;
+}
+
+// argument-list: "(" [expression {"," expression}] ")"
+// Applied to the callee in Tree (null for an array initialisation list).
+std::int32_t TExpressionParser::ParseArguments() {
+  TSyntaxTree* callee = Tree;
+  if (!AcceptSymbol(syLeftParen)) return 0;
+  auto* call = new TSyntaxTree(ctOperation, Token);
+  call->Left = callee;
+  EnterNesting();
+  if (ParseExpression()) {
+    TSyntaxTree** slot = &call->Right;
+    TSyntaxTree* argument = Tree;
+    while (AcceptSymbol(syComma)) {
+      auto* link = new TSyntaxTree(ctOperation, Token);
+      link->Left = argument;
+      *slot = link;
+      slot = &link->Right;
+      Tree = call;
+      if (!ParseExpression()) Error(18);
+      argument = Tree;
+    }
+    *slot = argument;
+  }
+  Tree = call;
+  if (!AcceptSymbol(syRightParen)) Error(15);
+  LeaveNesting();
+  Tree = call;
+  return 1;
+}
+
+// new-or-super: "new" [argument-list] | "super" ["." ... | argument-list]
+std::int32_t TExpressionParser::ParseNewOrSuper() {
+  if (AcceptWord(rwNew)) {
+    Tree = new TSyntaxTree(ctValue, Token);
+    ParseArguments();
+    return 1;
+  }
+  return ParseSuper();
+}
+
+// "super" before a "." selects from the parent class; otherwise it calls the parent's
+// method of the name of the method being compiled, as super.method(arguments).
+std::int32_t TExpressionParser::ParseSuper() {
+  if (!AcceptWord(rwSuper)) return 0;
+  auto* node = new TSyntaxTree(ctValue, Token);
+  Tree = node;
+  if (CurrentClass == nullptr || CurrentClass->Parent == nullptr) ErrorAtNode(node, 53);
+  TDefinition* parent = CurrentClass->Parent;
+  node->Type = tyObject;
+  node->TypeName = parent->Value;
+  Qualifier = parent;
+  PeekToken();
+  if (Token == nullptr || (Token->Kind == tkSymbol && Token->Value == syDot)) return 1;
+  if (CurrentProcedure == nullptr) ErrorAtNode(node, 53);
+  node->Kind = CurrentProcedure->Kind;
+  node->Value = CurrentProcedure->Value;
+  node->SymType = stMethod;
+  ParseArguments();
+  TSyntaxTree* call = Tree;
+  TDefinition* found = FindOverload(call, parent->Subdef2, 1, stMethod);
+  if (found == nullptr) ErrorAtNode(call, 59);
+  Qualifier = found;
+  auto* dot = new TSyntaxTree(ctOperation, tkSymbol, syDot, call->Line, call->Position);
+  auto* self = new TSyntaxTree(ctValue, tkReservedWord, rwSuper, call->Line, call->Position);
+  self->Type = tyObject;
+  self->TypeName = CurrentClass->Value;
+  dot->Left = self;
+  dot->Right = call;
+  Tree = dot;
+  return 1;
+}
+
+// selector: "." name | "[" expression {"," expression} "]"
+std::int32_t TExpressionParser::ParseSelector() {
+  TSyntaxTree* tree = Tree;
+  if (AcceptSymbol(syDot)) {
+    auto* op = new TSyntaxTree(ctOperation, Token);
+    op->Left = tree;
+    Tree = op;
+    if (!ParseName()) Error(25);
+    op->Right = Tree;
+    Tree = op;
+    return 1;
+  }
+  if (AcceptSymbol(syLeftBracket)) {
+    auto* op = new TSyntaxTree(ctOperation, Token);
+    op->Left = tree;
+    Tree = op;
+    EnterNesting();
+    ParseIndexList(op);
+    if (!AcceptSymbol(syRightBracket)) Error(23);
+    LeaveNesting();
+    Tree = op;
+    return 1;
+  }
+  return 0;
+}
+
+// The indexes of a "[" node: one stands alone in Right, several form a "," chain.
+void TExpressionParser::ParseIndexList(TSyntaxTree* bracket) {
+  if (!ParseExpression()) Error(18);
+  TSyntaxTree** slot = &bracket->Right;
+  TSyntaxTree* index = Tree;
+  while (AcceptSymbol(syComma)) {
+    auto* link = new TSyntaxTree(ctOperation, Token);
+    link->Left = index;
+    *slot = link;
+    slot = &link->Right;
+    Tree = bracket;
+    if (!ParseExpression()) Error(18);
+    index = Tree;
+  }
+  *slot = index;
+}
+
+// primary: ("this" | new-or-super | name) {selector} [postfix-operator]
+// Starts and ends with the Qualifier of its surroundings.
+std::int32_t TExpressionParser::ParsePrimary() {
+  TDefinition* saved = Qualifier;
+  Qualifier = nullptr;
+  if (AcceptWord(rwThis)) {
+    auto* node = new TSyntaxTree(ctValue, Token);
+    Tree = node;
+    if (CurrentClass == nullptr) ErrorAtNode(node, 52);
+    node->Type = tyObject;
+    node->TypeName = CurrentClass->Value;
+    Qualifier = CurrentClass;
+  } else if (!ParseNewOrSuper() && !ParseName()) {
+    Qualifier = saved;
+    return 0;
+  }
+  while (ParseSelector()) {
+  }
+  TSyntaxTree* tree = Tree;
+  if (ParseOperator(1)) {
+    Tree->Left = tree;
+  } else {
+    Tree = tree;
+  }
+  Qualifier = saved;
+  return 1;
+}

@@ -1,0 +1,235 @@
+// TExpressionParser, the core shared by the whole parser chain: construction and release
+// of the tokenizer and the four list heads, the one-token lookahead and the accept
+// operations from which every grammar rule is written, the nesting counter, and the error
+// and warning wrappers that print the "-d" listing before the tokenizer's diagnostic line.
+#include "parser/expression_parser.h"
+
+#include "support/services.h"
+
+TExpressionParser::TExpressionParser(const TString* sourceName) {
+  Tokens = new TTokenStream(sourceName);
+  SourceFile = new TString(*sourceName);
+  ExtractName(SourceFile);
+  SourceDirectory = new TString(*sourceName);
+  ExtractPath(SourceDirectory);
+  IntermediatePath = new TString();
+  Constants = new TDefinition();
+  Procedures = new TDefinition();
+  Classes = new TDefinition();
+  Units = new TDefinition();
+  ConstantIndex = new TListIndex(Constants);
+  ProcedureIndex = new TListIndex(Procedures);
+  ClassIndex = new TListIndex(Classes);
+  TokenTaken = 1;
+}
+
+TExpressionParser::~TExpressionParser() {
+  delete ClassIndex;
+  delete ProcedureIndex;
+  delete ConstantIndex;
+  delete Units;
+  delete Classes;
+  delete Procedures;
+  delete Constants;
+  delete Tokens;
+  delete IntermediatePath;
+  delete SourceDirectory;
+  delete SourceFile;
+}
+
+// The expression parser knows no type names; TCompiler supplies them.
+std::int32_t TExpressionParser::ParseTypeName() { return 0; }
+
+// Without overload resolution the node keeps what name resolution gave it.
+TDefinition* TExpressionParser::FindOverload(TSyntaxTree* node, TDefinition*, std::int32_t,
+                                             std::int32_t) {
+  return node ? node->Definition : nullptr;
+}
+
+TListIndex* TExpressionParser::IndexOf(const TDefinition* first) const {
+  if (first == nullptr) return nullptr;
+  if (first == Constants) return ConstantIndex;
+  if (first == Procedures) return ProcedureIndex;
+  if (first == Classes) return ClassIndex;
+  return nullptr;
+}
+
+// The limit guards the stack of the compile thread: each nested construct costs a few
+// frames of recursive descent here, in the statement parser and in the code generator.
+void TExpressionParser::EnterNesting() {
+  if (++NestingDepth <= NestingLimit) return;
+  PeekToken();
+  Error(msgNestingTooDeep);
+}
+
+void TExpressionParser::PeekToken() {
+  if (!TokenTaken) return;
+  Token = Tokens->NextToken();
+  TokenTaken = 0;
+}
+
+std::int32_t TExpressionParser::TakeToken() {
+  AssignTaken = (Token && Token->Kind == tkSymbol && Token->Value == syAssign) ? 1 : 0;
+  TokenTaken = 1;
+  return 1;
+}
+
+std::int32_t TExpressionParser::UnreadToken() {
+  if (TokenTaken || Token == nullptr) return 0;
+  Tokens->PushBack(Token);
+  TokenTaken = 1;
+  return 1;
+}
+
+std::int32_t TExpressionParser::AcceptWord(std::int32_t index) {
+  PeekToken();
+  if (Token == nullptr || Token->Kind != tkReservedWord || Token->Value != index) return 0;
+  return TakeToken();
+}
+
+std::int32_t TExpressionParser::AcceptSymbol(std::int32_t index) {
+  PeekToken();
+  if (Token == nullptr || Token->Kind != tkSymbol || Token->Value != index) return 0;
+  return TakeToken();
+}
+
+std::int32_t TExpressionParser::AcceptAnySymbol() {
+  PeekToken();
+  if (Token == nullptr || Token->Kind != tkSymbol) return 0;
+  std::int32_t index = Token->Number();
+  TakeToken();
+  return index;
+}
+
+TTokenValue TExpressionParser::AcceptIdentifier() {
+  PeekToken();
+  if (Token == nullptr || Token->Kind != tkIdentifier) return 0;
+  TTokenValue name = Token->Value;
+  TakeToken();
+  return name;
+}
+
+std::int32_t TExpressionParser::ParseIdentifier() {
+  if (!AcceptIdentifier()) return 0;
+  Tree = new TSyntaxTree(ctValue, Token);
+  return 1;
+}
+
+// literal: integer | character | string
+std::int32_t TExpressionParser::ParseLiteral() {
+  PeekToken();
+  if (Token == nullptr) return 0;
+  std::int32_t type;
+  switch (Token->Kind) {
+    case tkInteger: type = tyInt; break;
+    case tkCharacter: type = tyChar; break;
+    case tkString: type = tyStr; break;
+    default: return 0;
+  }
+  TakeToken();
+  Tree = new TSyntaxTree(ctValue, Token);
+  Tree->Type = type;
+  return 1;
+}
+
+namespace {
+
+// The operator groups, by group number (keep in step with the precedence levels of
+// ParseAssignment, ParseBinary, ParseUnary and ParsePrimary).
+bool InGroup(std::int32_t group, std::int32_t symbol) {
+  switch (group) {
+    case 0:
+      return symbol == syTilde || symbol == syExclamation || symbol == syMinus ||
+             symbol == syPlus || symbol == syIncrement || symbol == syDecrement;
+    case 1:
+      return symbol == syIncrement || symbol == syDecrement;
+    case 2:
+      return symbol == syStar || symbol == sySlash || symbol == syPercent ||
+             symbol == syAmpersand || symbol == syCaret || symbol == syLogicalAnd ||
+             symbol == syShl || symbol == syShr;
+    case 3:
+      return symbol == syPlus || symbol == syMinus || symbol == syBar || symbol == syLogicalOr;
+    case 4:
+      return symbol == syEqual || symbol == syNotEqual || symbol == syGreaterEqual ||
+             symbol == syLessEqual || symbol == syGreater || symbol == syLess;
+    case 5:
+      return symbol == syAssign || (symbol >= syShlAssign && symbol <= syXorAssign);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::int32_t TExpressionParser::ParseOperator(std::int32_t group) {
+  PeekToken();
+  if (group < 0 || group > 5) InternalError();
+  if (Token == nullptr || Token->Kind != tkSymbol || !InGroup(group, Token->Number())) return 0;
+  TakeToken();
+  Tree = new TSyntaxTree(ctOperation, Token);
+  return 1;
+}
+
+std::int32_t TExpressionParser::AtEndOfFile() {
+  PeekToken();
+  if (Token != nullptr) return 0;
+  Tree = nullptr;
+  return 1;
+}
+
+std::int32_t TExpressionParser::SourceOpened() { return Tokens->IsOpen() ? 1 : 0; }
+
+void TExpressionParser::Error(std::int32_t message) {
+  UnreadToken();
+  PrintTables();
+  Tokens->Fatal(message);
+}
+
+void TExpressionParser::ErrorAt(std::int32_t line, std::int32_t position, std::int32_t message) {
+  PrintTables();
+  Tokens->FatalAt(line, position, message);
+}
+
+void TExpressionParser::ErrorAtNode(const TToken* node, std::int32_t message) {
+  if (node == nullptr) Error(message);
+  ErrorAt(node->Line, node->Position, message);
+}
+
+void TExpressionParser::InternalError() { Error(msgInternalError); }
+
+void TExpressionParser::Warn(std::int32_t message) {
+  UnreadToken();
+  PrintTables();
+  Tokens->Warning(message);
+}
+
+void TExpressionParser::WarnAt(std::int32_t line, std::int32_t position, std::int32_t message) {
+  PrintTables();
+  Tokens->WarningAt(line, position, message);
+}
+
+void TExpressionParser::WarnAtNode(const TToken* node, std::int32_t message) {
+  if (node == nullptr) {
+    Warn(message);
+    return;
+  }
+  WarnAt(node->Line, node->Position, message);
+}
+
+// The whole-unit listing; each header line is 39 characters long.
+void TExpressionParser::PrintTables() {
+  if (!DisplayTables) return;
+  const TTokenStream* t = Tokens;
+  Console::WriteLine("// Constants ==========================");
+  Constants->Print(0, t->Symbols, t->ReservedWords, t->Identifiers, t->Strings);
+  Console::WriteNewLine();
+  Console::WriteLine("// Procedures =========================");
+  Procedures->Print(0, t->Symbols, t->ReservedWords, t->Identifiers, t->Strings);
+  Console::WriteNewLine();
+  Console::WriteLine("// Classes ============================");
+  Classes->Print(0, t->Symbols, t->ReservedWords, t->Identifiers, t->Strings);
+  if (Tree == nullptr) return;
+  Console::WriteNewLine();
+  Console::WriteLine("// Current code fragment ==============");
+  Tree->Print(0, t->Symbols, t->ReservedWords, t->Identifiers, t->Strings);
+}

@@ -1,0 +1,235 @@
+// TStatements, statement lists: ParseStatement and the choice between a local declaration
+// and an expression, blocks, expression statements, and the merge of local declarations
+// into the locals of CurrentProcedure. The single statement forms are in
+// statements_forms.cpp. Statement lists are parsed with loops; only statements nested in
+// statements recurse, and each such level is counted by EnterNesting.
+#include "parser/statements.h"
+
+namespace {
+
+constexpr std::int32_t msgStatementExpected = 16;
+constexpr std::int32_t msgUsedForArgument = 50;
+constexpr std::int32_t msgAlreadyUsed = 51;
+
+bool IsValueToken(std::int32_t kind) {
+  return kind == tkSymbol || kind == tkInteger || kind == tkCharacter || kind == tkString ||
+         kind == tkReservedWord;
+}
+
+}  // namespace
+
+std::int32_t TStatements::ParseLocalDeclaration() { return 0; }
+
+// statement: asm | case | block | del | do | null | last | next | for | if | ret | while
+//            | local-declaration | expression
+// Returns 1 with the statement (or chain) in Tree and its last statement in LastStatement;
+// Tree is null for a declaration that initialises nothing. Returns 0 when none starts here.
+std::int32_t TStatements::ParseStatement() {
+  EnterNesting();
+  std::int32_t found = ParseStatementForm();
+  LeaveNesting();
+  return found;
+}
+
+std::int32_t TStatements::ParseStatementForm() {
+  if (ParseAsm() || ParseCase()) return Single();
+  if (ParseBlock()) return 1;
+  if (ParseDel() || ParseDoWhile() || ParseNull() || ParseLoopExit() || ParseFor() || ParseIf() ||
+      ParseRet() || ParseWhile()) {
+    return Single();
+  }
+  return ParseDeclarationOrExpression();
+}
+
+std::int32_t TStatements::Single() {
+  LastStatement = Tree;
+  return 1;
+}
+
+// No statement word starts here: a declaration or an expression. Two tokens of look-ahead
+// choose which is tried first; the other is the fall-back.
+std::int32_t TStatements::ParseDeclarationOrExpression() {
+  Tree = nullptr;
+  LastStatement = nullptr;
+  PeekToken();
+  if (Token == nullptr) return 0;
+  if (ExpressionFirst()) {
+    if (ParseExpressionStatement()) return 1;
+    return ParseDeclarationStatement();
+  }
+  if (ParseDeclarationStatement()) return 1;
+  return ParseExpressionStatement();
+}
+
+// Reads the token after the lookahead and hands both back in their order, so nothing is
+// consumed. Expression first: an identifier alone, or followed by a symbol, literal or
+// word, or by an identifier when it names no class; "create"; a word followed by a symbol.
+std::int32_t TStatements::ExpressionFirst() {
+  TToken first = *Token;
+  TakeToken();
+  PeekToken();
+  TToken second;
+  bool hasSecond = Token != nullptr;
+  if (hasSecond) {
+    second = *Token;
+    Tokens->PushBack(&second);
+  }
+  Tokens->PushBack(&first);
+  TokenTaken = 1;
+  if (first.Kind == tkIdentifier) {
+    if (!hasSecond || IsValueToken(second.Kind)) return 1;
+    return second.Kind == tkIdentifier && FindClass(first.Value) == nullptr;
+  }
+  if (first.Kind == tkReservedWord) {
+    if (first.Value == rwCreate) return 1;
+    return hasSecond && second.Kind == tkSymbol;
+  }
+  return 0;
+}
+
+std::int32_t TStatements::ParseExpressionStatement() {
+  if (!ParseExpression()) return 0;
+  Tree = MakeExpressionStatement(Tree);
+  LastStatement = Tree;
+  return 1;
+}
+
+// A local declaration inside a body: its variables join the locals of CurrentProcedure
+// (public, named unlike every argument and earlier local), and each initialised variable
+// becomes an expression statement "variable = initialiser", chained in declaration order.
+std::int32_t TStatements::ParseDeclarationStatement() {
+  if (!ParseLocalDeclaration()) return 0;
+  TDefinition* declared = Declared;
+  if (declared == nullptr) InternalError();
+  if (CurrentProcedure == nullptr) ErrorAtNode(declared, msgInternalError);
+  for (TDefinition* d = declared; d; d = d->Next) d->Scope = 2;
+  CheckDeclaredNames(declared);
+  AppendLocals(declared);
+  TSyntaxTree* first = nullptr;
+  TSyntaxTree* last = nullptr;
+  for (TDefinition* d = declared; d; d = d->Next) {
+    if (d->Code == nullptr) continue;
+    TSyntaxTree* statement = MakeInitialisation(d);
+    if (last)
+      last->Right = statement;
+    else
+      first = statement;
+    last = statement;
+  }
+  Tree = first;
+  LastStatement = last;
+  return 1;
+}
+
+void TStatements::CheckDeclaredNames(TDefinition* declared) {
+  for (TDefinition* d = declared; d; d = d->Next) {
+    if (FindArgument(d->Value)) ErrorAtNode(d, msgUsedForArgument);
+  }
+  if (CurrentProcedure->Subdef2 == nullptr) return;
+  for (TDefinition* d = declared; d; d = d->Next) {
+    if (FindLocal(d->Value)) ErrorAtNode(d, msgAlreadyUsed);
+  }
+}
+
+// "variable = initialiser" at the variable's position; the initialiser leaves the
+// definition. Typing the "=" checks the assignment and types an initialisation list.
+TSyntaxTree* TStatements::MakeInitialisation(TDefinition* variable) {
+  auto* assignment =
+      new TSyntaxTree(ctOperation, tkSymbol, syAssign, variable->Line, variable->Position);
+  auto* name = new TSyntaxTree(ctValue, tkIdentifier, variable->Value, variable->Line,
+                               variable->Position, stLocal, variable);
+  assignment->Left = name;
+  assignment->Right = variable->Code;
+  variable->Code = nullptr;
+  TypeTree(name, 1);
+  TypeTree(assignment, 0);
+  return MakeExpressionStatement(assignment);
+}
+
+// The Statement node "=" at the position of the expression's leftmost operand.
+TSyntaxTree* TStatements::MakeExpressionStatement(TSyntaxTree* expression) {
+  const TSyntaxTree* leftmost = expression;
+  while (leftmost->Left) leftmost = leftmost->Left;
+  auto* statement =
+      new TSyntaxTree(ctStatement, tkSymbol, syAssign, leftmost->Line, leftmost->Position);
+  statement->Left = expression;
+  return statement;
+}
+
+// block: "(" statement {statement} ")"
+// Tree := the first statement of the joined chain (null when only declarations without
+// initialisers were inside), LastStatement := its last.
+std::int32_t TStatements::ParseBlock() {
+  if (!AcceptSymbol(syLeftParen)) return 0;
+  if (!ParseStatement()) Error(msgStatementExpected);
+  TSyntaxTree* first = nullptr;
+  TSyntaxTree* last = nullptr;
+  do {
+    if (Tree == nullptr) continue;
+    if (last)
+      last->Right = Tree;
+    else
+      first = Tree;
+    last = LastStatement ? LastStatement : Tree;
+  } while (ParseStatement());
+  if (!AcceptSymbol(syRightParen)) Error(msgRightParenExpected);
+  Tree = first;
+  LastStatement = last;
+  return 1;
+}
+
+void TStatements::ForgetLocals() {
+  LocalNames.Owner = nullptr;
+  LocalNames.FirstLocal = LocalNames.LastLocal = LocalNames.FirstArgument = nullptr;
+  LocalNames.Locals.clear();
+  LocalNames.Arguments.clear();
+}
+
+// Rebuilds the maps when they describe another procedure or lists that have changed
+// behind them; appends through AppendLocals keep them current.
+void TStatements::PrepareLocalNames() {
+  TDefinition* procedure = CurrentProcedure;
+  TLocalNames& names = LocalNames;
+  bool current = names.Owner == procedure && names.FirstLocal == procedure->Subdef2 &&
+                 names.FirstArgument == procedure->Subdef1 &&
+                 (names.LastLocal == nullptr || names.LastLocal->Next == nullptr);
+  if (current) return;
+  ForgetLocals();
+  names.Owner = procedure;
+  names.FirstLocal = procedure->Subdef2;
+  names.FirstArgument = procedure->Subdef1;
+  for (TDefinition* d = procedure->Subdef2; d; d = d->Next) {
+    names.Locals.try_emplace(d->Value, d);
+    names.LastLocal = d;
+  }
+  for (TDefinition* d = procedure->Subdef1; d; d = d->Next)
+    names.Arguments.try_emplace(d->Value, d);
+}
+
+TDefinition* TStatements::FindLocal(TTokenValue name) {
+  if (CurrentProcedure == nullptr || name == 0) return nullptr;
+  PrepareLocalNames();
+  auto found = LocalNames.Locals.find(name);
+  return found == LocalNames.Locals.end() ? nullptr : found->second;
+}
+
+TDefinition* TStatements::FindArgument(TTokenValue name) {
+  if (CurrentProcedure == nullptr || name == 0) return nullptr;
+  PrepareLocalNames();
+  auto found = LocalNames.Arguments.find(name);
+  return found == LocalNames.Arguments.end() ? nullptr : found->second;
+}
+
+void TStatements::AppendLocals(TDefinition* chain) {
+  if (CurrentProcedure == nullptr || chain == nullptr) return;
+  PrepareLocalNames();
+  TLocalNames& names = LocalNames;
+  if (names.LastLocal)
+    names.LastLocal->Next = chain;
+  else
+    CurrentProcedure->Subdef2 = names.FirstLocal = chain;
+  for (TDefinition* d = chain; d; d = d->Next) {
+    if (d->Value) names.Locals.try_emplace(d->Value, d);
+    names.LastLocal = d;
+  }
+}

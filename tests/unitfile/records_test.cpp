@@ -1,0 +1,403 @@
+// Definition and tree records of compiled unit files: the exact bytes of a small unit, round
+// trips, the skipping rule for imported definitions, and corrupt, truncated, huge and deeply
+// nested records generated here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lexer/token_stream.h"
+#include "support/services.h"
+#include "support/streams.h"
+#include "symbols/definition.h"
+#include "symbols/syntax_tree.h"
+#include "tests/symbols/stack_guard.h"
+
+namespace {
+
+using TBytes = std::vector<unsigned char>;
+
+struct TNames {
+  TTree Identifiers{"Result"};
+  TTree Strings{""};
+  TNames() {
+    Identifiers.AllowDuplicates = 0;
+    Strings.AllowDuplicates = 0;
+  }
+  TTokenValue Name(std::string_view text) { return TToken::EntryValue(Identifiers.Insert(text)); }
+  TTokenValue Text(std::string_view text) { return TToken::EntryValue(Strings.Insert(text)); }
+};
+
+std::string_view TextOf(TTokenValue value) {
+  const TString* key = TTree::KeyOf(reinterpret_cast<const TTree*>(value));
+  return key ? key->View() : std::string_view("<none>");
+}
+
+// Little-endian builder for expected bytes.
+struct TBuilder {
+  TBytes Bytes;
+  TBuilder& Int(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) Bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    return *this;
+  }
+  TBuilder& Text(std::string_view text) {
+    Int(TagString).Int(static_cast<std::uint32_t>(text.size()));
+    Bytes.insert(Bytes.end(), text.begin(), text.end());
+    return *this;
+  }
+  TBuilder& Raw(std::string_view text) {
+    Bytes.insert(Bytes.end(), text.begin(), text.end());
+    return *this;
+  }
+  // An empty list head: every field 0, no successor.
+  TBuilder& EmptyHead(std::uint32_t next = 0) {
+    Int(TagDefinition);
+    for (int i = 0; i < 4; ++i) Int(0);  // Line, Position, Kind, Value
+    for (int i = 0; i < 4; ++i) Int(0);  // Category, Scope, Flags, Type
+    Int(0).Int(0);                       // ExternalName, Parent
+    Int(0).Int(0).Int(next);             // Subdef1, Subdef2, Next
+    if (next == 0) Int(EndTag);
+    return *this;
+  }
+  static constexpr std::uint32_t EndTag = 0x6BF6B22Cu;
+};
+
+TBytes Contents(TMemoryStream& stream) {
+  TBytes bytes(static_cast<std::size_t>(stream.GetSize()));
+  stream.SetPosition(0);
+  if (!bytes.empty()) stream.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  stream.SetPosition(0);
+  return bytes;
+}
+
+void Load(TMemoryStream& stream, const TBytes& bytes) {
+  if (!bytes.empty()) stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  stream.SetPosition(0);
+}
+
+TEST(UnitRecords, SingleConstantUnitBytes) {
+  TNames names;
+  TDefinition units, constants, procedures, classes;
+  auto* a = new TDefinition(ctConstant, 2, tkIdentifier, names.Name("a"), 1, 7);
+  a->Type = tyInt;
+  a->Code = new TSyntaxTree(ctValue, tkInteger, 1, 1, 11);
+  a->Code->Type = tyInt;
+  constants.Next = a;
+
+  TMemoryStream stream;
+  stream.Write("Vorlan/02 Symbol Table\x1A", 23);
+  for (const TDefinition* list : {&units, &constants, &procedures, &classes}) {
+    ASSERT_TRUE(list->Write(&stream, &names.Identifiers, &names.Strings));
+  }
+  TBuilder expected;
+  expected.Raw("Vorlan/02 Symbol Table\x1A").EmptyHead().EmptyHead(1);
+  expected.Int(TagDefinition).Int(1).Int(7).Int(tkIdentifier).Text("a");
+  expected.Int(ctConstant).Int(2).Int(0).Int(tyInt).Int(0).Int(0);
+  expected.Int(TagSyntaxTree).Int(1).Int(11).Int(tkInteger).Int(1).Int(ctValue).Int(0).Int(tyInt);
+  expected.Int(0).Int(0).Int(0);
+  expected.Int(0).Int(0).Int(0).Int(TBuilder::EndTag);
+  expected.Int(TBuilder::EndTag).EmptyHead().EmptyHead();
+  EXPECT_EQ(Contents(stream), expected.Bytes);
+}
+
+// The lists of a unit that uses every kind of definition, with some imported entries.
+struct TSampleUnit {
+  TNames& Names;
+  TDefinition Constants, Procedures, Classes;
+  explicit TSampleUnit(TNames& names) : Names(names) {
+    auto* k = Constants.Append(new TDefinition(ctConstant, 2, tkIdentifier, names.Name("k"), 2, 7));
+    k->Type = tyStr;
+    k->Code = new TSyntaxTree(ctOperation, tkSymbol, 26, 2, 11);
+    k->Code->Left = new TSyntaxTree(ctValue, tkString, names.Text("ab"), 2, 11);
+    k->Code->Right = new TSyntaxTree(ctValue, tkIdentifier, names.Name("q"), 2, 16, stLocal, k);
+    k->Code->Right->Type = tyObject;
+    k->Code->Right->TypeName = names.Name("Base");
+    k->Code->Middle = new TSyntaxTree(ctValue, tkCharacter, 'z', 2, 20);
+    auto* imported = Constants.Append(new TDefinition(ctConstant, 2, tkIdentifier, names.Name("old"), 1, 1));
+    imported->Flags = dfImported;
+    auto* bare = Constants.Append(new TDefinition(ctConstant, 2, tkIdentifier, names.Name("bare"), 3, 7));
+    bare->Type = tyObject;
+
+    auto* p = Procedures.Append(new TDefinition(ctProcedure, 0, tkIdentifier, names.Name("p"), 4, 6));
+    p->Flags = dfExtern | ccStdcall;
+    p->Type = tyInt | tyArray;
+    p->ExternalName = names.Text("_p@8");
+    p->Subdef1 = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("x"), 4, 12);
+    p->Subdef1->Type = tyInt;
+    p->Subdef1->Next = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("o"), 4, 19);
+    p->Subdef1->Next->Type = tyObject;
+    p->Subdef1->Next->TypeName = names.Name("Base");
+    p->Subdef2 = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("Result"), 4, 6);
+    p->Code = new TSyntaxTree(ctStatement, tkReservedWord, rwRet, 5, 3);
+    auto* importedProcedure = Procedures.Append(new TDefinition(ctProcedure, 2, tkIdentifier, names.Name("ip"), 1, 1));
+    importedProcedure->Flags = dfImported | ccCdecl;
+
+    auto* importedClass = Classes.Append(new TDefinition(ctClass, 2, tkIdentifier, names.Name("Base"), 1, 1));
+    importedClass->Flags = dfImported;
+    auto* d = Classes.Append(new TDefinition(ctClass, 2, tkIdentifier, names.Name("D"), 6, 7));
+    d->Parent = importedClass;
+    d->Subdef1 = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("inherited"), 1, 1);
+    d->Subdef1->Flags = dfImported;
+    d->Subdef1->Parent = importedClass;
+    d->Subdef1->Next = new TDefinition(ctVariable, 0, tkIdentifier, names.Name("own"), 7, 5);
+    d->Subdef1->Next->Parent = d;
+    d->Subdef2 = new TDefinition(ctProcedure, 2, tkReservedWord, rwCreate, 8, 5);
+    d->Subdef2->Parent = d;
+    d->Subdef2->Flags = dfVirtual | ccCdecl;
+    d->Subdef2->Subdef1 = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("n"), 8, 12);
+    d->Subdef2->Subdef2 = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("local"), 9, 5);
+  }
+};
+
+TEST(UnitRecords, RoundTripKeepsHeadingsAndFlagsImported) {
+  TNames writer;
+  TSampleUnit unit(writer);
+  TMemoryStream stream;
+  for (const TDefinition* list : {&unit.Constants, &unit.Procedures, &unit.Classes}) {
+    ASSERT_TRUE(list->Write(&stream, &writer.Identifiers, &writer.Strings));
+  }
+  stream.SetPosition(0);
+  TNames reader;
+  TDefinition constants, procedures, classes;
+  ASSERT_TRUE(constants.Read(&stream, &reader.Identifiers, &reader.Strings));
+  ASSERT_TRUE(procedures.Read(&stream, &reader.Identifiers, &reader.Strings));
+  ASSERT_TRUE(classes.Read(&stream, &reader.Identifiers, &reader.Strings));
+  EXPECT_TRUE(stream.Eof());
+
+  // Constants: k with its tree, then bare; the imported "old" is skipped.
+  EXPECT_EQ(constants.Flags, dfImported);
+  TDefinition* k = constants.Next;
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(TextOf(k->Value), "k");
+  EXPECT_EQ(k->Flags, dfImported);
+  EXPECT_EQ(k->Type, tyStr);
+  ASSERT_NE(k->Code, nullptr);
+  EXPECT_EQ(k->Code->Value, 26);
+  EXPECT_EQ(TextOf(k->Code->Left->Value), "ab");
+  EXPECT_EQ(reinterpret_cast<TTree*>(k->Code->Left->Value)->Key->View(), "ab");
+  EXPECT_EQ(TextOf(k->Code->Right->Value), "q");
+  EXPECT_EQ(k->Code->Right->SymType, stLocal);
+  EXPECT_EQ(k->Code->Right->Definition, nullptr);
+  EXPECT_EQ(TextOf(k->Code->Right->TypeName), "Base");
+  EXPECT_EQ(k->Code->Middle->Value, 'z');
+  EXPECT_EQ(k->Code->Middle->Line, 2);
+  EXPECT_EQ(k->Code->Middle->Position, 20);
+  TDefinition* bare = k->Next;
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(TextOf(bare->Value), "bare");
+  EXPECT_EQ(bare->Code, nullptr);
+  EXPECT_EQ(bare->TypeName, 0);
+  EXPECT_EQ(bare->Next, nullptr);
+
+  // Procedures: the heading with its arguments; locals and body are not stored.
+  TDefinition* p = procedures.Next;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(TextOf(p->Value), "p");
+  EXPECT_EQ(p->Flags, dfExtern | ccStdcall | dfImported);
+  EXPECT_EQ(p->Type, tyInt | tyArray);
+  EXPECT_EQ(TextOf(p->ExternalName), "_p@8");
+  EXPECT_EQ(p->Subdef2, nullptr);
+  EXPECT_EQ(p->Code, nullptr);
+  ASSERT_NE(p->Subdef1, nullptr);
+  EXPECT_EQ(TextOf(p->Subdef1->Value), "x");
+  EXPECT_EQ(TextOf(p->Subdef1->Next->TypeName), "Base");
+  EXPECT_EQ(p->Subdef1->Next->Flags, dfImported);
+  // The imported unit-level procedure was skipped, but field 16 announced it.
+  ASSERT_NE(p->Next, nullptr);
+  EXPECT_EQ(p->Next->Category, ctNone);
+  EXPECT_EQ(p->Next->Value, 0);
+  EXPECT_EQ(p->Next->Flags, 0);
+
+  // Classes: the imported Base is skipped; D keeps its members (the inherited one too) and
+  // its methods as headings; parents are name stubs.
+  TDefinition* d = classes.Next;
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(TextOf(d->Value), "D");
+  ASSERT_TRUE(d->HasStubParent());
+  EXPECT_EQ(d->Parent->Category, ctNone);
+  EXPECT_EQ(TextOf(d->Parent->Value), "Base");
+  ASSERT_NE(d->Subdef1, nullptr);
+  EXPECT_EQ(TextOf(d->Subdef1->Value), "inherited");
+  EXPECT_EQ(d->Subdef1->Scope, 1);
+  EXPECT_EQ(TextOf(d->Subdef1->Parent->Value), "Base");
+  EXPECT_EQ(TextOf(d->Subdef1->Next->Value), "own");
+  EXPECT_EQ(TextOf(d->Subdef1->Next->Parent->Value), "D");
+  TDefinition* create = d->Subdef2;
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->Kind, tkReservedWord);
+  EXPECT_EQ(create->Value, rwCreate);
+  EXPECT_EQ(create->Flags, dfVirtual | ccCdecl | dfImported);
+  EXPECT_EQ(create->Line, 8);
+  EXPECT_EQ(TextOf(create->Subdef1->Value), "n");
+  EXPECT_EQ(create->Subdef2, nullptr);
+}
+
+TEST(UnitRecords, NamesWithoutTextAndTreeRecords) {
+  TNames names;
+  TTree otherTable("elsewhere");
+  struct TCase {
+    TTokenValue value;
+    bool readsBack;
+  };
+  // The null entry travels as 0 and 0; an entry of another table as 0 and its low bits,
+  // which a reader refuses rather than taking a number for a name-table reference.
+  for (TCase c : {TCase{0, true}, TCase{TToken::EntryValue(&otherTable), false}}) {
+    TDefinition definition(ctVariable, 2, tkIdentifier, c.value, 1, 2);
+    definition.Type = tyObject;
+    TMemoryStream stream;
+    ASSERT_TRUE(definition.Write(&stream, &names.Identifiers, &names.Strings));
+    TBytes bytes = Contents(stream);
+    TBuilder prefix;
+    prefix.Int(TagDefinition).Int(1).Int(2).Int(tkIdentifier).Int(0).Int(static_cast<std::uint32_t>(c.value));
+    prefix.Int(ctVariable).Int(2).Int(0).Int(tyObject).Int(0);
+    ASSERT_GE(bytes.size(), prefix.Bytes.size());
+    EXPECT_TRUE(std::equal(prefix.Bytes.begin(), prefix.Bytes.end(), bytes.begin()));
+    TDefinition read;
+    EXPECT_EQ(read.Read(&stream, &names.Identifiers, &names.Strings), c.readsBack);
+    if (c.readsBack) {
+      EXPECT_EQ(read.Value, 0);
+      EXPECT_EQ(read.TypeName, 0);
+    }
+  }
+  // A tree read back keeps its places and has no Definition.
+  TDefinition anything;
+  TSyntaxTree node(ctSubstatement, tkReservedWord, rwElse, 3, 4, stMethod, &anything);
+  node.Right = new TSyntaxTree(ctValue, tkInteger, -5, 3, 9);
+  TMemoryStream stream;
+  ASSERT_TRUE(node.Write(&stream, &names.Identifiers, &names.Strings));
+  stream.SetPosition(0);
+  TSyntaxTree read;
+  read.Left = new TSyntaxTree;
+  ASSERT_TRUE(read.Read(&stream, &names.Identifiers, &names.Strings));
+  EXPECT_EQ(read.Left, nullptr);
+  EXPECT_EQ(read.Middle, nullptr);
+  ASSERT_NE(read.Right, nullptr);
+  EXPECT_EQ(read.Right->Value, -5);
+  EXPECT_EQ(read.SymType, stMethod);
+  EXPECT_EQ(read.Definition, nullptr);
+  EXPECT_FALSE(read.Write(nullptr, nullptr, nullptr));
+}
+
+// Every prefix of a valid record and every single corrupted byte yields a result, never a
+// crash; prefixes always fail; a wrong tag fails without consuming anything.
+TEST(UnitRecords, TruncatedAndCorruptedRecords) {
+  TNames writer;
+  TSampleUnit unit(writer);
+  TMemoryStream stream;
+  ASSERT_TRUE(unit.Classes.Write(&stream, &writer.Identifiers, &writer.Strings));
+  ASSERT_TRUE(unit.Constants.Write(&stream, &writer.Identifiers, &writer.Strings));
+  TBytes whole = Contents(stream);
+  TMemoryStream first;
+  ASSERT_TRUE(unit.Classes.Write(&first, &writer.Identifiers, &writer.Strings));
+  std::size_t classesSize = static_cast<std::size_t>(first.GetSize());
+  for (std::size_t length = 0; length < classesSize; ++length) {
+    TMemoryStream cut;
+    Load(cut, TBytes(whole.begin(), whole.begin() + static_cast<long>(length)));
+    TNames reader;
+    TDefinition head;
+    EXPECT_FALSE(head.Read(&cut, &reader.Identifiers, &reader.Strings)) << length;
+  }
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (unsigned char value : {0x00, 0xFF, 0x7F}) {
+      TBytes bad = whole;
+      bad[at] = value;
+      TMemoryStream corrupted;
+      Load(corrupted, bad);
+      TNames reader;
+      TDefinition head;
+      head.Read(&corrupted, &reader.Identifiers, &reader.Strings);
+    }
+  }
+  TBytes wrongTag = whole;
+  wrongTag[0] ^= 1;
+  TMemoryStream wrong;
+  Load(wrong, wrongTag);
+  TDefinition head;
+  EXPECT_FALSE(head.Read(&wrong, &writer.Identifiers, &writer.Strings));
+  EXPECT_EQ(wrong.GetPosition(), 0);
+  TSyntaxTree node;
+  EXPECT_FALSE(node.Read(&wrong, &writer.Identifiers, &writer.Strings));
+  EXPECT_EQ(wrong.GetPosition(), 0);
+}
+
+TEST(UnitRecords, HugeTextLengthIsRefused) {
+  TBuilder bytes;
+  bytes.Int(TagDefinition).Int(1).Int(1).Int(tkIdentifier).Int(TagString).Int(0x7FFFFFF0u).Raw("abc");
+  TMemoryStream stream;
+  Load(stream, bytes.Bytes);
+  TNames reader;
+  TDefinition definition;
+  EXPECT_FALSE(definition.Read(&stream, &reader.Identifiers, &reader.Strings));
+}
+
+constexpr int Deep = 1000000;
+
+// A definition nested a million levels through Subdef1, and a tree a million levels deep
+// through Left, read on a 256 KB stack; without their last bytes both fail.
+TEST(UnitRecords, MillionLevelNesting) {
+  TBuilder definitions;
+  for (int i = 0; i < Deep; ++i) {
+    definitions.Int(TagDefinition).Int(i).Int(0).Int(tkInteger).Int(i);
+    definitions.Int(ctVariable).Int(2).Int(0).Int(tyInt).Int(0).Int(0);
+    definitions.Int(i + 1 < Deep ? 1 : 0);
+  }
+  for (int i = 0; i < Deep; ++i) definitions.Int(0).Int(0).Int(TBuilder::EndTag);
+  TBuilder trees;
+  for (int i = 0; i < Deep; ++i) {
+    trees.Int(TagSyntaxTree).Int(i).Int(0).Int(tkSymbol).Int(26).Int(ctOperation).Int(0).Int(tyInt);
+    trees.Int(i + 1 < Deep ? 1 : 0);
+  }
+  for (int i = 0; i < Deep; ++i) trees.Int(0).Int(0);
+  RunWithSmallStack([&] {
+    TNames reader;
+    for (bool cut : {false, true}) {
+      TMemoryStream stream;
+      TBytes bytes = definitions.Bytes;
+      if (cut) bytes.resize(bytes.size() - 4);
+      Load(stream, bytes);
+      TDefinition definition;
+      EXPECT_EQ(definition.Read(&stream, &reader.Identifiers, &reader.Strings), !cut);
+      int depth = 0;
+      for (TDefinition* d = &definition; d; d = d->Subdef1) ++depth;
+      if (!cut) {
+        EXPECT_EQ(depth, Deep);
+      }
+
+      TMemoryStream treeStream;
+      bytes = trees.Bytes;
+      if (cut) bytes.resize(bytes.size() - 4);
+      Load(treeStream, bytes);
+      TSyntaxTree node;
+      EXPECT_EQ(node.Read(&treeStream, &reader.Identifiers, &reader.Strings), !cut);
+    }
+  });
+}
+
+// A million-entry list and a million-level tree written and read back on a small stack.
+TEST(UnitRecords, MillionEntryChainRoundTrip) {
+  RunWithSmallStack([] {
+    TNames names;
+    TDefinition head;
+    TDefinition* last = &head;
+    for (int i = 0; i < Deep; ++i) last = last->Next = new TDefinition(ctClass, 2, tkInteger, i, i, 0);
+    auto* constant = head.Append(new TDefinition(ctConstant, 2, tkInteger, 0, 0, 0));
+    constant->Code = new TSyntaxTree(ctValue, tkInteger, 0, 0, 0);
+    TSyntaxTree* node = constant->Code;
+    for (int i = 0; i < Deep; ++i) node = node->Left = new TSyntaxTree(ctOperation, tkSymbol, 27, i, 0);
+    TMemoryStream stream;
+    ASSERT_TRUE(head.Write(&stream, &names.Identifiers, &names.Strings));
+    stream.SetPosition(0);
+    TDefinition read;
+    ASSERT_TRUE(read.Read(&stream, &names.Identifiers, &names.Strings));
+    int count = 0;
+    TDefinition* d = &read;
+    for (; d->Next; d = d->Next) ++count;
+    EXPECT_EQ(count, Deep + 1);
+    int depth = 0;
+    for (TSyntaxTree* n = d->Code; n; n = n->Left) ++depth;
+    EXPECT_EQ(depth, Deep + 1);
+  });
+}
+
+}  // namespace
