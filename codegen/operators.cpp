@@ -155,7 +155,8 @@ void TCodeGenerator::EmitIncrement(TSyntaxTree* node) {
 // The value goes to EBX, the target's address to EAX; the node's own type chooses the byte
 // form ("char") or the dword form. For a "char" target the right-hand value is cut to a byte
 // (the EBX mask of "/=" and "%=", the BL test of "&&=" and "||=") only when the right
-// operand is itself a "char": an "int" value takes part whole, as in c = c / v.
+// operand is itself a "char": an "int" value takes part whole, as in c = c % v. "*=" masks
+// both always; the low byte of a product does not depend on the upper bits of its factors.
 void TCodeGenerator::EmitAssignment(TSyntaxTree* node) {
   std::int32_t symbol = node->Number();
   bool byteForm = node->Type == tyChar;

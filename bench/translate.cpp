@@ -1,0 +1,175 @@
+// Whole-run throughput: generated units of 10,000 and 1,000,000 source lines (procedures
+// with locals, loops, conditions, calls and string constants, and classes with methods) are
+// translated by the v02c executable (-q -y -x). Each size runs once as a child process;
+// reported are source lines per second, the child's peak resident memory and the size of the
+// .asm it wrote, then the three targets: at least 2 million lines per second at the large
+// size, time per line there at most 1.3 times that of the small size, and peak memory at
+// most twice the .asm size. Run by hand; it is not a timed test.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One block is a class with two methods followed by ten procedures; the text is counted in
+// lines as the translator counts them.
+class TUnitWriter {
+ public:
+  std::string Make(std::int64_t lines) {
+    Line("proc Show(str s) = null");
+    Line("proc Mix(int a, b) ret int = ret a + b");
+    for (std::int64_t block = 0; Lines < lines; ++block) Block(block);
+    return Out;
+  }
+
+  std::int64_t Lines = 0;
+
+ private:
+  std::string Out;
+
+  void Line(const std::string& text) {
+    Out += text;
+    Out += "\r\n";
+    ++Lines;
+  }
+
+  void Block(std::int64_t block) {
+    std::string id = std::to_string(block);
+    Line("class TItem" + id + " = (");
+    Line("  int Value");
+    Line("  str Name");
+    Line("  public");
+    Line("  proc Get ret int virtual = ret Value + 1");
+    Line("  proc Add(int x) = (");
+    Line("    Value = Value + x");
+    Line("    if Value > 1000 Value = 0");
+    Line("  )");
+    Line(")");
+    for (int p = 0; p < 10; ++p) Procedure(id + "_" + std::to_string(p));
+  }
+
+  void Procedure(const std::string& id) {
+    Line("proc Work" + id + "(int a, b) ret int = (");
+    Line("  int i, s");
+    Line("  str t = \"text of procedure " + id + "\"");
+    Line("  s = 0");
+    Line("  for i = 1 to a (");
+    Line("    if i % 3 == 0 s += b");
+    Line("    else s = Mix(s, i)");
+    Line("  )");
+    Line("  while s > 100 s = s / 2");
+    Line("  Show(t)");
+    Line("  ret s");
+    Line(")");
+  }
+};
+
+struct TRunFigures {
+  double Seconds = 0;
+  std::int64_t Lines = 0;
+  std::int64_t PeakBytes = 0;
+  std::int64_t AsmBytes = 0;
+  int ExitCode = -1;
+};
+
+std::map<std::int64_t, TRunFigures> Figures;
+
+// Runs the translator as a child and takes its own resource usage from wait4.
+TRunFigures Translate(const fs::path& directory, const std::string& name) {
+  TRunFigures figures;
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    execl(V02C_EXE, V02C_EXE, "-q", "-y", "-x", name.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  figures.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  figures.PeakBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+  fs::path asmFile = directory / fs::path(name).replace_extension(".asm");
+  if (fs::exists(asmFile)) figures.AsmBytes = static_cast<std::int64_t>(fs::file_size(asmFile));
+  return figures;
+}
+
+void BM_Translate(benchmark::State& state) {
+  std::int64_t lines = state.range(0);
+  fs::path directory = fs::temp_directory_path() / ("v02c_bench_" + std::to_string(getpid()));
+  fs::create_directories(directory);
+  std::string name = "unit" + std::to_string(lines) + ".v02";
+  TUnitWriter writer;
+  {
+    std::ofstream out(directory / name, std::ios::binary);
+    out << writer.Make(lines);
+  }
+  TRunFigures figures;
+  for (auto _ : state) {
+    figures = Translate(directory, name);
+    state.SetIterationTime(figures.Seconds);
+  }
+  figures.Lines = writer.Lines;
+  fs::remove_all(directory);
+  if (figures.ExitCode != 0) {
+    state.SkipWithError("v02c failed");
+    return;
+  }
+  Figures[lines] = figures;
+  state.counters["lines_per_s"] = static_cast<double>(figures.Lines) / figures.Seconds;
+  state.counters["peak_MB"] = static_cast<double>(figures.PeakBytes) / 1e6;
+  state.counters["asm_MB"] = static_cast<double>(figures.AsmBytes) / 1e6;
+}
+
+BENCHMARK(BM_Translate)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void Verdict(const char* what, bool met, const std::string& figure) {
+  std::printf("  %-44s %-14s %s\n", what, figure.c_str(), met ? "met" : "MISSED");
+}
+
+void ReportTargets() {
+  auto small = Figures.find(10'000);
+  auto large = Figures.find(1'000'000);
+  if (small == Figures.end() || large == Figures.end()) return;
+  const TRunFigures& s = small->second;
+  const TRunFigures& l = large->second;
+  double rate = static_cast<double>(l.Lines) / l.Seconds;
+  double perLineRatio =
+      (l.Seconds / static_cast<double>(l.Lines)) / (s.Seconds / static_cast<double>(s.Lines));
+  double memoryRatio = static_cast<double>(l.PeakBytes) / static_cast<double>(l.AsmBytes);
+  char text[64];
+  std::printf("\nTargets at %lld lines:\n", static_cast<long long>(l.Lines));
+  std::snprintf(text, sizeof text, "%.0f", rate);
+  Verdict("lines per second >= 2,000,000", rate >= 2e6, text);
+  std::snprintf(text, sizeof text, "%.2f", perLineRatio);
+  Verdict("time per line vs 10,000 lines <= 1.3x", perLineRatio <= 1.3, text);
+  std::snprintf(text, sizeof text, "%.2f", memoryRatio);
+  Verdict("peak memory / .asm size <= 2", memoryRatio <= 2.0, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ReportTargets();
+  return 0;
+}

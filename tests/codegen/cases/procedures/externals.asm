@@ -1,0 +1,70 @@
+
+; -----------------------------------------------------------------
+; Vorlan/02 code generator version 0.02 beta by Tesk [09-07-02]
+; Translator version 0.02 beta, build 150 (2003/07/06 21:42:48)
+; Generated automatically, do not modify.
+
+IFNDEF ??version
+ IF1
+  %out *** Error(1): assemble with TASM /m3
+ ENDIF
+ .ERR
+ELSE
+
+.386p
+LOCALS
+INCLUDE V02RTL.INC
+$VMT EQU -4
+
+.MODEL FLAT, C
+
+; exported and imported units
+.DATA
+PUBLIC $externals
+$externals LABEL byte
+
+.DATA
+DB "Translator version 0.02 beta, build 150 (2003/07/06 21:42:48)", 10, 10, 0
+
+.CODE
+.MODEL FLAT, STDCALL
+.CODE
+EXTRN MessageBoxA: NEAR
+.MODEL FLAT, C
+.CODE
+EXTRN Helper$u$$i: NEAR
+.MODEL FLAT, STDCALL
+.CODE
+EXTRN ExitProcess: NEAR
+EXTRN GetTickCount: NEAR
+
+.MODEL FLAT, C
+.CODE
+
+; Procedure definition
+PUBLIC Local$u$
+Local$u$ PROC
+	; Arguments and local variables
+	; Procedure body
+	; "null" statement: no code generated :)
+@@end:
+		RET
+		ENDP
+EXTRN Other$u$$s: NEAR
+
+; Procedure definition
+PUBLIC Last$u$
+Last$u$ PROC
+	; Arguments and local variables
+	; Procedure body
+	; "null" statement: no code generated :)
+@@end:
+		RET
+		ENDP
+
+
+ENDIF
+		END
+
+; End of file.
+; -----------------------------------------------------------------
