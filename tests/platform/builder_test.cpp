@@ -1,0 +1,70 @@
+// Tests of the program builder v02build that need no translation: the units of a program
+// are found from the import lists before anything is translated, so a missing unit, an
+// import cycle and a file name that cannot be a unit are reported at once, by name.
+#include <gtest/gtest.h>
+// GCC 12 reports a false -Wrestrict overlap inside std::string for "literal" + string.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TBuilderCase {
+  const char* Name;
+  // Files of the program: name, then text; the first one is the main unit.
+  std::vector<std::pair<std::string, std::string>> Files;
+  const char* Message;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Builder, UnitsThatCannotBeBuiltAreNamed) {
+  const TBuilderCase cases[] = {
+      {"missing", {{"main.v02", "// uses a unit that is not there\nimport Gone\nproc Main = null\n"}},
+       "unit Gone imported by"},
+      {"cycle",
+       {{"main.v02", "import a\nproc Main = null\n"},
+        {"a.v02", "/* a */ import b\nproc A = null\n"},
+        {"b.v02", "import main, a\nproc B = null\n"}},
+       "import cycle: main -> a -> b -> main"},
+      {"badname", {{"my-prog.v02", "proc Main = null\n"}}, "unit file name my-prog.v02 is not an identifier"},
+      {"system", {{"main.v02", "import System\nproc Main = null\n"}, {"System.v02", "proc X = null\n"}},
+       "missing"},
+  };
+  for (const TBuilderCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::path dir = fs::temp_directory_path() / ("v02_builder_" + std::to_string(getpid()) + "_" + c.Name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& [name, text] : c.Files) std::ofstream(dir / name, std::ios::binary) << text;
+    // With tools from an empty directory nothing can be translated: the import
+    // system is the system unit itself and is never looked for as a source.
+    fs::path tools = dir / "tools";
+    fs::create_directories(tools);
+    fs::path log = dir / "log.txt";
+    std::string command = "'" + (fs::path(V02C_BUILD_DIR) / "v02build").string() + "' --tools '" + tools.string() +
+                          "' '" + (dir / c.Files[0].first).string() + "' > '" + log.string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(ReadFile(log).find(c.Message), std::string::npos) << ReadFile(log);
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
