@@ -1,0 +1,117 @@
+// v02build: command line of the program builder.
+//   v02build [-b dir] [-o file] [-s] [--smart off|all|split] [-D NAME[=value]]...
+//            [--tools dir] [-v] [--run] main.v02 [-- arguments...]
+// Exit code 0 after a build; 1 (with "v02build: ..." on standard error) when the program
+// cannot be built; 2 for a wrong command line; with --run, the program's own exit code.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/builder/commands.h"
+#include "platform/builder/program_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Usage(std::ostream& out) {
+  out << "usage: v02build [-b dir] [-o file] [-s] [--smart off|all|split] [-D NAME[=value]]...\n"
+         "                [--tools dir] [-v] [--run] main.v02 [-- arguments...]\n"
+         "  -b dir        build directory (default: .v02build beside main.v02)\n"
+         "  -o file       executable to write (default: the main unit's name in the build directory)\n"
+         "  -s            translate with smart-linking sections\n"
+         "  --smart mode  assemble sections: off (all, plain), all (one object), split (default)\n"
+         "  -D NAME       define NAME for conditional assembly of every module\n"
+         "  --tools dir   where v02c, v02as, the run-time and the system unit are\n"
+         "  -v            show every command\n"
+         "  --run         run the program after building it, with the arguments after --\n";
+}
+
+// The directory of the running executable, where the build puts the tools.
+fs::path OwnDirectory() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path(".") : self.parent_path();
+}
+
+struct TCommand {
+  v02build::TBuildSettings Settings;
+  bool RunAfterBuild = false;
+  std::vector<std::string> ProgramArguments;
+};
+
+// Returns 0 when the command line was read, otherwise the exit code to end with.
+int ReadCommand(int argc, char** argv, TCommand& command) {
+  v02build::TBuildSettings& settings = command.Settings;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* text = nullptr;
+    if (arg == "--") {
+      command.ProgramArguments.assign(argv + i + 1, argv + argc);
+      break;
+    } else if (arg == "-h" || arg == "--help") {
+      Usage(std::cout);
+      return -1;
+    } else if (arg == "-s") {
+      settings.SmartLinking = true;
+    } else if (arg == "-v") {
+      settings.Verbose = true;
+    } else if (arg == "--run") {
+      command.RunAfterBuild = true;
+    } else if ((arg == "-b" || arg == "-o" || arg == "--tools" || arg == "-D" || arg == "--smart") &&
+               (text = value()) != nullptr) {
+      if (arg == "-b") settings.BuildDirectory = text;
+      if (arg == "-o") settings.Output = text;
+      if (arg == "--tools") settings.Tools = text;
+      if (arg == "-D") settings.Defines.push_back(text);
+      if (arg == "--smart") {
+        std::string mode = text;
+        if (mode == "off") settings.SmartMode = v02build::TSmartMode::Off;
+        else if (mode == "all") settings.SmartMode = v02build::TSmartMode::All;
+        else if (mode == "split") settings.SmartMode = v02build::TSmartMode::Split;
+        else {
+          std::cerr << "v02build: unknown smart-linking mode '" << mode << "'\n";
+          return 2;
+        }
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::cerr << "v02build: unknown or incomplete option '" << arg << "'\n";
+      Usage(std::cerr);
+      return 2;
+    } else if (settings.MainSource.empty()) {
+      settings.MainSource = arg;
+    } else {
+      std::cerr << "v02build: only one main unit is allowed\n";
+      return 2;
+    }
+  }
+  if (settings.MainSource.empty()) {
+    Usage(std::cerr);
+    return 2;
+  }
+  if (!settings.MainSource.has_extension()) settings.MainSource += ".v02";
+  if (settings.Tools.empty()) settings.Tools = OwnDirectory();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TCommand command;
+  int code = ReadCommand(argc, argv, command);
+  if (code != 0) return code < 0 ? 0 : code;
+  v02build::TProgramBuilder builder(command.Settings);
+  if (!builder.Build()) {
+    std::cerr << "v02build: " << builder.Error() << "\n";
+    return 1;
+  }
+  if (!command.RunAfterBuild) return 0;
+  std::vector<std::string> words = {fs::absolute(builder.Output()).string()};
+  words.insert(words.end(), command.ProgramArguments.begin(), command.ProgramArguments.end());
+  std::cout.flush();
+  return v02build::RunCommand(words);
+}
