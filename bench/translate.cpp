@@ -4,7 +4,8 @@
 // reported are source lines per second, the child's peak resident memory and the size of the
 // .asm it wrote, then the three targets: at least 2 million lines per second at the large
 // size, time per line there at most 1.3 times that of the small size, and peak memory at
-// most twice the .asm size. Run by hand; it is not a timed test.
+// most twice the .asm size. Two more runs time name lookups in one long list of members or
+// locals against a short one. Run by hand; it is not a timed test.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -140,11 +143,96 @@ BENCHMARK(BM_Translate)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Name lookups in long lists: one class with `count` data members each used once in a
+// method, or one procedure with `count` locals each used once. Time per line must not grow
+// with the length of the list.
+std::string LongListUnit(bool members, std::int64_t count, std::int64_t* lines) {
+  std::string out;
+  auto line = [&](const std::string& text) {
+    out += text;
+    out += "\r\n";
+    ++*lines;
+  };
+  std::string prefix = members ? "m" : "l";
+  if (members) {
+    line("class TBig = (");
+    line("  public");
+    for (std::int64_t i = 0; i < count; ++i) line("  int m" + std::to_string(i));
+    line("  proc Use = (");
+  } else {
+    line("proc Use = (");
+    for (std::int64_t i = 0; i < count; ++i) line("  int l" + std::to_string(i));
+  }
+  for (std::int64_t i = 0; i < count; ++i) {
+    line("    " + prefix + std::to_string(i) + " = " + std::to_string(i % 1000));
+  }
+  line("  )");
+  if (members) line(")");
+  return out;
+}
+
+std::map<std::pair<bool, std::int64_t>, double> SecondsPerLine;
+
+void RunLongList(benchmark::State& state, bool members) {
+  std::int64_t count = state.range(0);
+  fs::path directory = fs::temp_directory_path() / ("v02c_bench_names_" + std::to_string(getpid()));
+  fs::create_directories(directory);
+  std::string name = std::string(members ? "members" : "locals") + std::to_string(count) + ".v02";
+  std::int64_t lines = 0;
+  {
+    std::ofstream out(directory / name, std::ios::binary);
+    out << LongListUnit(members, count, &lines);
+  }
+  TRunFigures figures;
+  for (auto _ : state) {
+    figures = Translate(directory, name);
+    state.SetIterationTime(figures.Seconds);
+  }
+  fs::remove_all(directory);
+  if (figures.ExitCode != 0) {
+    state.SkipWithError("v02c failed");
+    return;
+  }
+  SecondsPerLine[{members, count}] = figures.Seconds / static_cast<double>(lines);
+  state.counters["us_per_line"] = 1e6 * figures.Seconds / static_cast<double>(lines);
+}
+
+void BM_LongMemberList(benchmark::State& state) { RunLongList(state, true); }
+void BM_LongLocalList(benchmark::State& state) { RunLongList(state, false); }
+
+BENCHMARK(BM_LongMemberList)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLocalList)
+    ->Arg(1'000)
+    ->Arg(30'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void Verdict(const char* what, bool met, const std::string& figure) {
   std::printf("  %-44s %-14s %s\n", what, figure.c_str(), met ? "met" : "MISSED");
 }
 
+void ReportListRatios() {
+  char text[64];
+  for (auto [members, small, large] : {std::tuple{true, 1'000, 100'000}, std::tuple{false, 1'000, 30'000}}) {
+    auto s = SecondsPerLine.find({members, small});
+    auto l = SecondsPerLine.find({members, large});
+    if (s == SecondsPerLine.end() || l == SecondsPerLine.end()) continue;
+    double ratio = l->second / s->second;
+    std::snprintf(text, sizeof text, "%.2f", ratio);
+    Verdict(members ? "time per line, 100,000 members vs 1,000 <= 1.3x"
+                    : "time per line, 30,000 locals vs 1,000 <= 1.3x",
+            ratio <= 1.3, text);
+  }
+}
+
 void ReportTargets() {
+  ReportListRatios();
   auto small = Figures.find(10'000);
   auto large = Figures.find(1'000'000);
   if (small == Figures.end() || large == Figures.end()) return;

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::int32_t msgFeatureNotImplemented = 4;
-constexpr std::int32_t msgConstantRequired = 39;
-
 // Codes 32 to 239 except the double quote go inside quotes.
 bool IsQuotable(unsigned char c) { return c >= 32 && c <= 239 && c != '"'; }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t msgInternal = 69;
-
 bool IsCommaNode(const TSyntaxTree* node) {
   return node != nullptr && node->Category == ctOperation && node->IsSymbol(syComma);
 }
@@ -75,7 +73,7 @@ void TCodeGenerator::EmitReservedWordValue(TSyntaxTree* node) {
     case rwNew: EmitNew(node); break;
     case rwCreate:
     case rwDestroy:
-      if (node->Definition == nullptr) Error(node, msgInternal);
+      if (node->Definition == nullptr) Error(node, msgInternalError);
       Emit("\t\tPUSH\tEAX\r\n");
       EmitDirectCall(node->Definition);
       SuperCall = 0;
@@ -89,11 +87,11 @@ void TCodeGenerator::EmitReservedWordValue(TSyntaxTree* node) {
 // Any other type: the call node has pushed the byte count already (SizedNew).
 void TCodeGenerator::EmitNew(TSyntaxTree* node) {
   if (node->Type != tyObject) {
-    if (node != SizedNew) Error(node, msgInternal);
+    if (node != SizedNew) Error(node, msgInternalError);
     Emit("\t\t; new statement (non-object type)\r\n\t\tCALL\tL_MALLOC\r\n");
     return;
   }
-  if (node->TypeName == 0) Error(node, msgInternal);
+  if (node->TypeName == 0) Error(node, msgInternalError);
   std::string_view name = NameText(node->TypeName);
   Emit("\t\t; new statement (object type)\r\n\t\tMOV\tEAX, ");
   EmitText(name);
@@ -127,13 +125,13 @@ void TCodeGenerator::EmitIdentifierValue(TSyntaxTree* node) {
   switch (node->SymType) {
     case stLocal:
     case stArgument:
-      if (definition == nullptr) Error(node, msgInternal);
+      if (definition == nullptr) Error(node, msgInternalError);
       Emit("\t\tLEA\tEAX, [");
       EmitVariableName(definition);
       Emit("]\r\n");
       break;
     case stField:
-      if (definition == nullptr || definition->Parent == nullptr) Error(node, msgInternal);
+      if (definition == nullptr || definition->Parent == nullptr) Error(node, msgInternalError);
       Emit("\t\tLEA\tEAX, [EAX.");
       EmitText(NameText(definition->Parent->Value));
       EmitText(".");
@@ -142,7 +140,7 @@ void TCodeGenerator::EmitIdentifierValue(TSyntaxTree* node) {
       break;
     case stMethod: EmitMethodValue(node); break;
     case stProcedure:
-      if (definition == nullptr) Error(node, msgInternal);
+      if (definition == nullptr) Error(node, msgInternalError);
       EmitDirectCall(definition);
       break;
     default: break;
@@ -156,13 +154,13 @@ void TCodeGenerator::EmitIdentifierValue(TSyntaxTree* node) {
 // by this call.
 void TCodeGenerator::EmitMethodValue(TSyntaxTree* node) {
   const TDefinition* method = node->Definition;
-  if (method == nullptr) Error(node, msgInternal);
+  if (method == nullptr) Error(node, msgInternalError);
   Emit("\t\tPUSH\tEAX\r\n");
   if (method->Flags & dfVirtual) {
     if (SuperCall == 1) {
       const TDefinition* owner = CurrentClass;
       if (owner == nullptr && CurrentProcedure != nullptr) owner = CurrentProcedure->Parent;
-      if (owner == nullptr || owner->Value == 0) Error(node, msgInternal);
+      if (owner == nullptr || owner->Value == 0) Error(node, msgInternalError);
       EmitVmtSymbolLoad("EAX", owner->Value);
       Emit("\t\t; get parent VMT\r\n\t\tMOV\tEAX, [EAX]\r\n");
     } else {
@@ -194,7 +192,7 @@ void TCodeGenerator::EmitDirectCall(const TDefinition* procedure) {
 void TCodeGenerator::EmitCall(TSyntaxTree* node) {
   Emit("\t\t; procedure call\r\n");
   TSyntaxTree* callee = node->Left;
-  if (callee == nullptr) Error(node, msgInternal);
+  if (callee == nullptr) Error(node, msgInternalError);
   if (const TDefinition* procedure = callee->Definition) {
     bool method = callee->SymType == stMethod;
     if (method) Emit("\t\tPUSH\tEDI\t\t; save current object\r\n\t\tMOV\tEDI, EAX\r\n");
@@ -206,7 +204,7 @@ void TCodeGenerator::EmitCall(TSyntaxTree* node) {
     if (method) Emit("\t\tPOP\tEDI\t\t; restore prior object\r\n");
     return;
   }
-  if (!callee->IsWord(rwNew)) Error(node, msgInternal);
+  if (!callee->IsWord(rwNew)) Error(node, msgInternalError);
   if (callee->Type != tyObject && node->Right != nullptr) {
     EmitAllocationSize(node->Right, callee->Type);
     SizedNew = callee;
@@ -299,13 +297,13 @@ void TCodeGenerator::EmitMemberSelection(TSyntaxTree* node) {
   EmitExpression(object);
   LoadValue(object);
   TSyntaxTree* member = node->Right;
-  if (member == nullptr) Error(node, msgInternal);
+  if (member == nullptr) Error(node, msgInternalError);
   if (member->Category == ctValue) {
-    if (member->SymType != stField && member->SymType != stMethod) Error(member, msgInternal);
+    if (member->SymType != stField && member->SymType != stMethod) Error(member, msgInternalError);
   } else if (member->Left == nullptr) {
-    Error(member, msgInternal);
+    Error(member, msgInternalError);
   } else if (member->Left->SymType != stMethod) {
-    Error(member->Left, msgInternal);
+    Error(member->Left, msgInternalError);
   }
   SuperCall = IsSuperValue(object) ? 1 : 0;
   EmitExpression(member);
@@ -314,7 +312,7 @@ void TCodeGenerator::EmitMemberSelection(TSyntaxTree* node) {
 // x[i]: texts and "char" arrays by byte, all other arrays by 4-byte element.
 void TCodeGenerator::EmitIndexing(TSyntaxTree* node) {
   TSyntaxTree* array = node->Left;
-  if (array == nullptr) Error(node, msgInternal);
+  if (array == nullptr) Error(node, msgInternalError);
   EmitExpression(node->Right);
   LoadValue(node->Right);
   Emit("\t\tPUSH\tEAX\r\n\t\t; [] operation\r\n");

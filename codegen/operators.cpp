@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t msgLvalueRequired = 38;
-constexpr std::int32_t msgInternal = 69;
-
 bool IsAssignmentOperator(std::int32_t symbol) {
   return symbol == syAssign || (symbol >= syShlAssign && symbol <= syXorAssign);
 }
@@ -117,7 +114,7 @@ void TCodeGenerator::EmitOneOperand(TSyntaxTree* node) {
     return;
   }
   if (node->Right == nullptr) {
-    if (symbol != syAssign) Error(node, msgInternal);
+    if (symbol != syAssign) Error(node, msgInternalError);
     Emit("\t\t; empty assignment: no code generated\r\n");
     return;
   }
@@ -129,7 +126,7 @@ void TCodeGenerator::EmitOneOperand(TSyntaxTree* node) {
     case syMinus: Emit("\t\tNEG\tEAX\r\n"); break;
     case syPlus: break;
     case syExclamation: Emit("\t\tTEST\tEAX, EAX\r\n\t\tMOV\tEAX, 0\r\n\t\tSETE\tAL\r\n"); break;
-    default: Error(node, msgInternal);
+    default: Error(node, msgInternalError);
   }
 }
 

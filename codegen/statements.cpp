@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr std::int32_t msgFeatureNotImplemented = 4;
-constexpr std::int32_t msgLastOutsideLoop = 56;
-constexpr std::int32_t msgNextOutsideLoop = 57;
-constexpr std::int32_t msgInternal = 69;
-
 using TLabel = std::unique_ptr<TString>;
 
 // Sets the loop targets for the life of one loop's code and restores the enclosing ones.
@@ -103,7 +98,7 @@ void TCodeGenerator::EmitStatement(TSyntaxTree* node) {
 // The raw text is copied exactly as the source had it, line ends included.
 void TCodeGenerator::EmitAsm(TSyntaxTree* node) {
   Emit("\t; \"asm\" statement (code copied from the source file)\r\n");
-  if (node->Left == nullptr) Error(node, msgInternal);
+  if (node->Left == nullptr) Error(node, msgInternalError);
   Emit(NameText(node->Left->Value));
   Emit("\r\n");
 }
@@ -204,7 +199,7 @@ void TCodeGenerator::EmitFor(TSyntaxTree* node) {
 void TCodeGenerator::EmitCountingFor(TSyntaxTree* node) {
   TSyntaxTree* header = node->Middle;
   TSyntaxTree* variable = header->Middle;
-  if (variable == nullptr) Error(node, msgInternal);
+  if (variable == nullptr) Error(node, msgInternalError);
   bool up = header->IsWord(rwTo);
   TLabel decision(NewLabel());
   TLabel end(NewLabel());

@@ -5,17 +5,6 @@
 // classes are built in linear time.
 #include "compiler/compiler.h"
 
-namespace {
-
-constexpr std::int32_t msgIdentifierExpected = 12;
-constexpr std::int32_t msgClassBodyExpected = 21;
-constexpr std::int32_t msgMemberExpected = 22;
-constexpr std::int32_t msgParentNotDefined = 31;
-constexpr std::int32_t msgHeadingMismatch = 45;
-constexpr std::int32_t msgClassAlreadyDefined = 49;
-
-}  // namespace
-
 // class-declaration: "class" name ["super" name] ["=" class-body]
 // A class is in Classes before its body is read; a later declaration with the same parent
 // gives a forward-declared class its body. Afterwards CurrentClass is null and Visibility 2.

@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr std::int32_t msgEndOfFileExpected = 11;
-constexpr std::int32_t msgIdentifierExpected = 12;
-constexpr std::int32_t msgDeclarationExpected = 29;
-constexpr std::int32_t msgWrongUnitFormat = 63;
-constexpr std::int32_t msgCantWriteUnit = 64;
-constexpr std::int32_t msgCantImportSystem = 65;
-
 // A Value node for the startup procedure's object variable: named like the entry method,
 // typed as the entry class.
 TSyntaxTree* MakeObjectNode(const TDefinition* method, TDefinition* variable) {

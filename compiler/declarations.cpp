@@ -7,21 +7,6 @@
 
 namespace {
 
-constexpr std::int32_t msgIdentifierExpected = 12;
-constexpr std::int32_t msgAssignExpected = 13;
-constexpr std::int32_t msgLeftParenExpected = 14;
-constexpr std::int32_t msgStatementExpected = 16;
-constexpr std::int32_t msgTypeNameExpected = 17;
-constexpr std::int32_t msgExpressionError = 18;
-constexpr std::int32_t msgMemberExpected = 22;
-constexpr std::int32_t msgRightBracketExpected = 23;
-constexpr std::int32_t msgStringExpected = 30;
-constexpr std::int32_t msgHeadingMismatch = 45;
-constexpr std::int32_t msgVirtualMismatch = 46;
-constexpr std::int32_t msgAlreadyDefined = 47;
-constexpr std::int32_t msgArgumentNames = 48;
-constexpr std::int32_t msgAlreadyUsed = 51;
-
 std::int32_t TypeWordCode(TTokenValue word) {
   switch (word) {
     case rwInt:

@@ -20,9 +20,6 @@ namespace {
 constexpr char UnitMagic[] = "Vorlan/02 Symbol Table\x1A";
 static_assert(sizeof UnitMagic - 1 == 23);
 
-constexpr std::int32_t msgCantOpenUnit = 62;
-constexpr std::int32_t msgCantWriteUnit = 64;
-constexpr std::int32_t msgParentNotFound = 66;
 
 // A stream over bytes in memory: the whole unit file while it is read, the whole file
 // being composed while it is written.
@@ -48,6 +45,14 @@ class TBufferStream final : public TStream {
   std::int32_t Write(const void* buffer, std::int32_t count) override {
     if (count <= 0) return 0;
     std::size_t end = static_cast<std::size_t>(Position) + static_cast<std::size_t>(count);
+    if (static_cast<std::size_t>(Position) == Bytes.size()) {
+      // Composing the file appends: no clearing of bytes about to be overwritten.
+      const char* bytes = static_cast<const char*>(buffer);
+      Bytes.insert(Bytes.end(), bytes, bytes + count);
+      Position = static_cast<std::int32_t>(end);
+      if (Position > Size) Size = Position;
+      return count;
+    }
     if (end > Bytes.size()) Bytes.resize(end);
     std::memcpy(Bytes.data() + Position, buffer, static_cast<std::size_t>(count));
     Position = static_cast<std::int32_t>(end);
@@ -114,6 +119,32 @@ bool ReadFromDirectory(const TString* directory, const std::string& fileName,
   return !other.empty() && other != fileName && ReadWholeFile(place + other, bytes);
 }
 
+// A definition read from a file is named through the identifier table, or, for a
+// constructor or destructor, by the reserved word "create" or "destroy", or not at all: a
+// value of another kind would later be taken for a name-table entry by the code that
+// prints or emits the name.
+bool HasNameOfItsKind(const TDefinition* definition) {
+  if (definition->Value == 0 || definition->Kind == tkIdentifier) return true;
+  return definition->Kind == tkReservedWord && definition->Category == ctProcedure &&
+         (definition->Value == rwCreate || definition->Value == rwDestroy);
+}
+
+// Every definition of the list and of its sub-lists has a name of its kind. The walk keeps
+// its own stack, since a file may nest sub-lists to any depth.
+bool NamesFitFormat(const TDefinition* list) {
+  std::vector<const TDefinition*> pending{list};
+  while (!pending.empty()) {
+    const TDefinition* definition = pending.back();
+    pending.pop_back();
+    for (; definition; definition = definition->Next) {
+      if (!HasNameOfItsKind(definition)) return false;
+      if (definition->Subdef1) pending.push_back(definition->Subdef1);
+      if (definition->Subdef2) pending.push_back(definition->Subdef2);
+    }
+  }
+  return true;
+}
+
 bool WriteWholeFile(std::int32_t handle, const std::vector<char>& bytes) {
   if (bytes.size() > INT32_MAX) return false;
   auto size = static_cast<std::int32_t>(bytes.size());
@@ -157,7 +188,7 @@ std::int32_t TCompiler::ImportUnit(std::string_view name) {
   ImportUsedUnits(usedUnits);
   for (TDefinition* list : {Constants, Procedures, Classes}) {
     auto* head = new TDefinition;
-    if (!head->Read(&stream, identifiers, Tokens->Strings)) {
+    if (!head->Read(&stream, identifiers, Tokens->Strings) || !NamesFitFormat(head)) {
       delete head;
       return 0;
     }

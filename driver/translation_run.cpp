@@ -23,6 +23,17 @@ TCompiler* CreateCompiler(const TMain& main) {
   return compiler;
 }
 
+// The compiler and generator of a run whose process ends right after it.
+struct TKeptAtExit {
+  TCompiler* Compiler = nullptr;
+  TCodeGenerator* Generator = nullptr;
+};
+
+TKeptAtExit& KeptAtExit() {
+  static TKeptAtExit kept;
+  return kept;
+}
+
 void Translate(TMain& main) {
   std::int32_t start = Milliseconds();
   if (!main.Quiet) {
@@ -42,6 +53,13 @@ void Translate(TMain& main) {
   generator->Generate();
   generator->WriteToFile(main.OutputName);
   if (!main.Quiet) main.ShowStatistics(compiler->LineCount, start, Milliseconds());
+  // Releasing millions of nodes and definitions costs a fifth of a run; when the process
+  // ends next, the system takes the memory back at once.
+  // They stay reachable from here, so a leak checker does not count them as lost.
+  if (main.ProcessEndsAfterRun) {
+    KeptAtExit() = TKeptAtExit{compiler, generator};
+    return;
+  }
   delete generator;
   delete compiler;
 }

@@ -10,6 +10,7 @@
 
 #include "support/containers.h"
 #include "support/object.h"
+#include "support/pool.h"
 
 enum TTokenKind : std::int32_t {
   tkNone = 0,
@@ -36,6 +37,8 @@ class TToken : public TObject {
   TToken(const TToken& other) = default;
   TToken& operator=(const TToken& other) = default;
   const char* ClassName() const override { return "TToken"; }
+  // Tokens, syntax trees and definitions come from the small-object pools.
+  V02C_POOLED_ALLOCATION
 
   std::int32_t Line = 0;
   std::int32_t Position = 0;
@@ -58,6 +61,7 @@ class TTokenStack : public TObject {
  public:
   TTokenStack() = default;
   ~TTokenStack() override;
+  V02C_POOLED_ALLOCATION
   const char* ClassName() const override { return "TTokenStack"; }
 
   // Owned: in a cell the stored copy; in the stack object null.

@@ -37,19 +37,27 @@ enum TSymbol : std::int32_t {
 };
 // clang-format on
 
-// Message numbers that later code names explicitly; the full table is in messages.cpp.
+// Message numbers, the index into the message table (keep in step with messages.cpp).
 enum TMessage : std::int32_t {
-  msgFileNotFound = 3,
-  msgCommentNotClosed = 5,
-  msgStringNotClosed = 6,
-  msgHexExpected = 7,
-  msgCharacterTooLong = 8,
-  msgUnknownCharacter = 9,
-  msgRightParenExpected = 15,
-  msgInternalError = 69,
-  msgCantWriteAssembly = 70,
-  msgNestingTooDeep = 71,
+  msgOk = 1, msgUnknownError, msgFileNotFound, msgFeatureNotImplemented, msgCommentNotClosed,
+  msgStringNotClosed, msgHexExpected, msgCharacterTooLong, msgUnknownCharacter,
+  msgConstantOutOfRange, msgEndOfFileExpected, msgIdentifierExpected, msgAssignExpected,
+  msgLeftParenExpected, msgRightParenExpected, msgStatementExpected, msgTypeNameExpected,
+  msgExpressionError, msgToOrDowntoExpected, msgWhileExpected, msgClassBodyExpected,
+  msgMemberExpected, msgRightBracketExpected, msgElseExpected, msgMemberReferenceExpected,
+  msgNeverExecuted, msgColonExpected, msgAsmError, msgDeclarationExpected, msgStringExpected,
+  msgParentNotDefined, msgUnknownIdentifier, msgNoTypecastArgument, msgObjectTypeExpected,
+  msgArrayTypeExpected, msgIntegerTypeExpected, msgClassNotDefined, msgLvalueRequired,
+  msgConstantRequired, msgLoopVariableNotInt, msgOperatorNotApplicable, msgTypeMismatch,
+  msgNoReturnValue, msgNoOverload, msgHeadingMismatch, msgVirtualMismatch, msgAlreadyDefined,
+  msgArgumentNames, msgClassAlreadyDefined, msgUsedForArgument, msgAlreadyUsed, msgInvalidThis,
+  msgInvalidSuper, msgInvalidNew, msgInvalidInitList, msgLastOutsideLoop, msgNextOutsideLoop,
+  msgOneArgumentOnly, msgSuperNotFound, msgNoConstructor, msgPointerTypeRequired,
+  msgCantOpenUnit, msgWrongUnitFormat, msgCantWriteUnit, msgCantImportSystem,
+  msgParentNotFound, msgPrivateMember, msgDivisionByZero, msgInternalError,
+  msgCantWriteAssembly, msgNestingTooDeep,
 };
+static_assert(msgInternalError == 69 && msgNestingTooDeep == 71);
 
 // Exact-match lookups in the constant tables: the same numbers as a linear search from entry 0
 // with letter case respected; -1 when the text is in no entry (the empty text is entry 0).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "lexer/token_stream.h"
@@ -120,6 +121,15 @@ class TExpressionParser : public TObject {
  protected:
   // A unit-level list lookup through the list's index, or a linear Find over a sub-list.
   TDefinition* LookUp(TDefinition* first, TTokenValue name, std::int32_t accessLevel);
+  // The first local (LookUpLocal) or argument (LookUpArgument) of CurrentProcedure with
+  // the name, as a walk of its Subdef2 or Subdef1 list finds it; TStatements answers
+  // through its name maps.
+  virtual TDefinition* LookUpLocal(TTokenValue name);
+  virtual TDefinition* LookUpArgument(TTokenValue name);
+  // The first data member (list 1) or method (list 2) of the class with the name, then the
+  // scope test: the answer of Find over the class's Subdef1 or Subdef2.
+  TDefinition* LookUpMember(TDefinition* owner, std::int32_t list, TTokenValue name,
+                            std::int32_t accessLevel);
   // The class named `name` in Classes, visible from anywhere (FindPublic).
   TDefinition* FindClass(TTokenValue name);
   // Overload resolution by argument types (the rule of TCompiler::FindOverload).
@@ -154,4 +164,10 @@ class TExpressionParser : public TObject {
     std::int32_t Stage;
   };
   std::vector<TTypingFrame> TypingStack;
+  // Name indexes over the member lists of long classes, by class.
+  struct TMemberNames {
+    TFirstNames Data;
+    TFirstNames Methods;
+  };
+  std::unordered_map<const TDefinition*, TMemberNames> MemberNames;
 };

@@ -35,7 +35,7 @@ std::int32_t TExpressionParser::ParseTypedExpression() {
 // the code generator would have neither a class nor a size to allocate.
 void TExpressionParser::CheckBareNew(const TSyntaxTree* node) {
   if (node && node->Category == ctValue && node->IsWord(rwNew) && node->Type != tyObject) {
-    ErrorAtNode(node, 54);
+    ErrorAtNode(node, msgInvalidNew);
   }
 }
 
@@ -59,7 +59,7 @@ std::int32_t TExpressionParser::ParseAssignment() {
   TSyntaxTree* op = Tree;
   op->Left = left;
   EnterNesting();
-  if (!ParseAssignment()) Error(18);
+  if (!ParseAssignment()) Error(msgExpressionError);
   LeaveNesting();
   op->Right = Tree;
   Tree = op;
@@ -77,7 +77,7 @@ std::int32_t TExpressionParser::ParseBinary(std::int32_t level) {
   while (ParseOperator(level)) {
     TSyntaxTree* op = Tree;
     op->Left = tree;
-    if (!operand()) Error(18);
+    if (!operand()) Error(msgExpressionError);
     op->Right = Tree;
     tree = op;
   }
@@ -94,9 +94,9 @@ std::int32_t TExpressionParser::ParseUnary() {
   }
   if (AcceptSymbol(syLeftParen)) {
     EnterNesting();
-    if (!ParseTypedExpression()) Error(18);
+    if (!ParseTypedExpression()) Error(msgExpressionError);
     TSyntaxTree* inner = Tree;
-    if (!AcceptSymbol(syRightParen)) Error(15);
+    if (!AcceptSymbol(syRightParen)) Error(msgRightParenExpected);
     LeaveNesting();
     Tree = inner;
     return 1;
@@ -106,7 +106,7 @@ std::int32_t TExpressionParser::ParseUnary() {
   if (ParseOperator(0)) {
     TSyntaxTree* op = Tree;
     EnterNesting();
-    if (!ParseUnary()) Error(18);
+    if (!ParseUnary()) Error(msgExpressionError);
     LeaveNesting();
     op->Right = Tree;
     Tree = op;
@@ -135,7 +135,7 @@ std::int32_t TExpressionParser::ParseConditional() {
     ParseConditionalPart(&node->Middle, 1);
     ParseConditionalPart(&node->Left, 0);
   }
-  if (!AcceptWord(rwElse)) Error(24);
+  if (!AcceptWord(rwElse)) Error(msgElseExpected);
   ParseConditionalPart(&node->Right, 0);
   NestingDepth -= levels;
   Tree = root;
@@ -145,7 +145,7 @@ std::int32_t TExpressionParser::ParseConditional() {
 // A condition is a complete expression; the two values are typed with the "if" node,
 // which may give a "new" on its right the type of the value on its left.
 void TExpressionParser::ParseConditionalPart(TSyntaxTree** slot, std::int32_t checked) {
-  if (!(checked ? ParseExpression() : ParseTypedExpression())) Error(18);
+  if (!(checked ? ParseExpression() : ParseTypedExpression())) Error(msgExpressionError);
   *slot = Tree;
 }
 
@@ -166,13 +166,13 @@ std::int32_t TExpressionParser::ParseArguments() {
       *slot = link;
       slot = &link->Right;
       Tree = call;
-      if (!ParseExpression()) Error(18);
+      if (!ParseExpression()) Error(msgExpressionError);
       argument = Tree;
     }
     *slot = argument;
   }
   Tree = call;
-  if (!AcceptSymbol(syRightParen)) Error(15);
+  if (!AcceptSymbol(syRightParen)) Error(msgRightParenExpected);
   LeaveNesting();
   Tree = call;
   return 1;
@@ -194,21 +194,21 @@ std::int32_t TExpressionParser::ParseSuper() {
   if (!AcceptWord(rwSuper)) return 0;
   auto* node = new TSyntaxTree(ctValue, Token);
   Tree = node;
-  if (CurrentClass == nullptr || CurrentClass->Parent == nullptr) ErrorAtNode(node, 53);
+  if (CurrentClass == nullptr || CurrentClass->Parent == nullptr) ErrorAtNode(node, msgInvalidSuper);
   TDefinition* parent = CurrentClass->Parent;
   node->Type = tyObject;
   node->TypeName = parent->Value;
   Qualifier = parent;
   PeekToken();
   if (Token == nullptr || (Token->Kind == tkSymbol && Token->Value == syDot)) return 1;
-  if (CurrentProcedure == nullptr) ErrorAtNode(node, 53);
+  if (CurrentProcedure == nullptr) ErrorAtNode(node, msgInvalidSuper);
   node->Kind = CurrentProcedure->Kind;
   node->Value = CurrentProcedure->Value;
   node->SymType = stMethod;
   ParseArguments();
   TSyntaxTree* call = Tree;
   TDefinition* found = FindOverload(call, parent->Subdef2, 1, stMethod);
-  if (found == nullptr) ErrorAtNode(call, 59);
+  if (found == nullptr) ErrorAtNode(call, msgSuperNotFound);
   Qualifier = found;
   auto* dot = new TSyntaxTree(ctOperation, tkSymbol, syDot, call->Line, call->Position);
   auto* self = new TSyntaxTree(ctValue, tkReservedWord, rwSuper, call->Line, call->Position);
@@ -227,7 +227,7 @@ std::int32_t TExpressionParser::ParseSelector() {
     auto* op = new TSyntaxTree(ctOperation, Token);
     op->Left = tree;
     Tree = op;
-    if (!ParseName()) Error(25);
+    if (!ParseName()) Error(msgMemberReferenceExpected);
     op->Right = Tree;
     Tree = op;
     return 1;
@@ -238,7 +238,7 @@ std::int32_t TExpressionParser::ParseSelector() {
     Tree = op;
     EnterNesting();
     ParseIndexList(op);
-    if (!AcceptSymbol(syRightBracket)) Error(23);
+    if (!AcceptSymbol(syRightBracket)) Error(msgRightBracketExpected);
     LeaveNesting();
     Tree = op;
     return 1;
@@ -248,7 +248,7 @@ std::int32_t TExpressionParser::ParseSelector() {
 
 // The indexes of a "[" node: one stands alone in Right, several form a "," chain.
 void TExpressionParser::ParseIndexList(TSyntaxTree* bracket) {
-  if (!ParseExpression()) Error(18);
+  if (!ParseExpression()) Error(msgExpressionError);
   TSyntaxTree** slot = &bracket->Right;
   TSyntaxTree* index = Tree;
   while (AcceptSymbol(syComma)) {
@@ -257,7 +257,7 @@ void TExpressionParser::ParseIndexList(TSyntaxTree* bracket) {
     *slot = link;
     slot = &link->Right;
     Tree = bracket;
-    if (!ParseExpression()) Error(18);
+    if (!ParseExpression()) Error(msgExpressionError);
     index = Tree;
   }
   *slot = index;
@@ -271,7 +271,7 @@ std::int32_t TExpressionParser::ParsePrimary() {
   if (AcceptWord(rwThis)) {
     auto* node = new TSyntaxTree(ctValue, Token);
     Tree = node;
-    if (CurrentClass == nullptr) ErrorAtNode(node, 52);
+    if (CurrentClass == nullptr) ErrorAtNode(node, msgInvalidThis);
     node->Type = tyObject;
     node->TypeName = CurrentClass->Value;
     Qualifier = CurrentClass;

@@ -46,3 +46,35 @@ void TListIndex::Invalidate() {
   Names.clear();
   Indexed = Head;
 }
+
+TDefinition* TFirstNames::Find(TDefinition* head, TTokenValue name, std::int32_t minimumScope) {
+  if (head == nullptr || name == 0) return nullptr;
+  if (head != Head) {
+    TDefinition* found = nullptr;
+    if (FindShort(head, name, minimumScope, &found)) return found;
+    First.clear();
+    Head = head;
+    Last = nullptr;
+  }
+  for (TDefinition* d = Last ? Last->Next : Head; d; d = d->Next) {
+    if (d->Value) First.try_emplace(d->Value, d);
+    Last = d;
+  }
+  auto found = First.find(name);
+  if (found == First.end()) return nullptr;
+  return found->second->Scope >= minimumScope ? found->second : nullptr;
+}
+
+bool TFirstNames::FindShort(TDefinition* head, TTokenValue name, std::int32_t minimumScope,
+                            TDefinition** found) {
+  *found = nullptr;
+  int length = 0;
+  for (TDefinition* d = head; d; d = d->Next) {
+    if (name != 0 && d->Value == name) {
+      *found = d->Scope >= minimumScope ? d : nullptr;
+      return true;
+    }
+    if (++length > DirectLimit) return false;
+  }
+  return true;
+}

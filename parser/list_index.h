@@ -37,3 +37,23 @@ class TListIndex {
   TDefinition* Indexed = nullptr;
   std::unordered_map<TTokenValue, std::vector<TDefinition*>> Names;
 };
+
+// TFirstNames: the first definition of each name in a sub-list (the members of a class),
+// answering exactly what Find from the list head answers. Definitions appended behind the
+// last one seen are picked up on the next query; a list with another head is indexed
+// anew. Short lists are walked directly, which gives the same answer without a map.
+class TFirstNames {
+ public:
+  TDefinition* Find(TDefinition* head, TTokenValue name, std::int32_t minimumScope);
+  // The walk from the head when the list is short: true with the answer in *found, false
+  // when the list has more than DirectLimit definitions and the name is not among them.
+  static bool FindShort(TDefinition* head, TTokenValue name, std::int32_t minimumScope,
+                        TDefinition** found);
+
+ private:
+  static constexpr int DirectLimit = 16;
+  TDefinition* Head = nullptr;
+  // The last definition already entered in First.
+  TDefinition* Last = nullptr;
+  std::unordered_map<TTokenValue, TDefinition*> First;
+};

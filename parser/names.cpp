@@ -3,7 +3,8 @@
 // left in Qualifier by the left side of a "."), the unit's procedures, constants and
 // classes, in that order. Members reached by their bare names become this.member; calls
 // and typecasts take their argument lists here. The unit lists are searched through their
-// name indexes, member lists linearly.
+// name indexes, locals and arguments through the statement parser's name maps, long member
+// lists through per-class indexes; each answers what the walk of its list would.
 #include "parser/expression_parser.h"
 
 TDefinition* TExpressionParser::LookUp(TDefinition* first, TTokenValue name,
@@ -11,6 +12,25 @@ TDefinition* TExpressionParser::LookUp(TDefinition* first, TTokenValue name,
   if (first == nullptr || name == 0) return nullptr;
   if (TListIndex* index = IndexOf(first)) return index->Find(name, accessLevel);
   return first->Find(name, accessLevel);
+}
+
+TDefinition* TExpressionParser::LookUpLocal(TTokenValue name) {
+  if (CurrentProcedure == nullptr || CurrentProcedure->Subdef2 == nullptr) return nullptr;
+  return CurrentProcedure->Subdef2->Find(name, 0);
+}
+
+TDefinition* TExpressionParser::LookUpArgument(TTokenValue name) {
+  if (CurrentProcedure == nullptr || CurrentProcedure->Subdef1 == nullptr) return nullptr;
+  return CurrentProcedure->Subdef1->Find(name, 0);
+}
+
+TDefinition* TExpressionParser::LookUpMember(TDefinition* owner, std::int32_t list,
+                                             TTokenValue name, std::int32_t accessLevel) {
+  TDefinition* head = list == 1 ? owner->Subdef1 : owner->Subdef2;
+  TDefinition* found = nullptr;
+  if (head == nullptr || TFirstNames::FindShort(head, name, accessLevel, &found)) return found;
+  TMemberNames& names = MemberNames[owner];
+  return (list == 1 ? names.Data : names.Methods).Find(head, name, accessLevel);
 }
 
 TDefinition* TExpressionParser::FindClass(TTokenValue name) { return LookUp(Classes, name, 2); }
@@ -31,7 +51,7 @@ std::int32_t TExpressionParser::ParseName() {
   } else {
     accessLevel = ResolveQualified(node);
   }
-  if (node->SymType == stNone) ErrorAtNode(node, 32);
+  if (node->SymType == stNone) ErrorAtNode(node, msgUnknownIdentifier);
   ParseCallOrCast(node, accessLevel, &implicitThis);
   if (implicitThis) Tree = WrapInThis(Tree);
   return 1;
@@ -53,7 +73,7 @@ std::int32_t TExpressionParser::ResolveUnqualified(TSyntaxTree* node,
       case rwInt: type = tyInt; break;
       case rwFloat: type = tyFloat; break;
       case rwStr: type = tyStr; break;
-      default: ErrorAtNode(node, 17);
+      default: ErrorAtNode(node, msgTypeNameExpected);
     }
     node->SymType = stType;
     node->Type = type;
@@ -64,23 +84,23 @@ std::int32_t TExpressionParser::ResolveUnqualified(TSyntaxTree* node,
   TDefinition* found = nullptr;
   std::int32_t symType = stNone;
   if (CurrentProcedure) {
-    if ((found = LookUp(CurrentProcedure->Subdef2, name, 0))) {
+    if ((found = LookUpLocal(name))) {
       symType = stLocal;
-    } else if ((found = LookUp(CurrentProcedure->Subdef1, name, 0))) {
+    } else if ((found = LookUpArgument(name))) {
       symType = stArgument;
     }
   }
   if (CurrentClass) {
-    if (!found && (found = LookUp(CurrentClass->Subdef1, name, 0))) {
+    if (!found && (found = LookUpMember(CurrentClass, 1, name, 0))) {
       symType = stField;
       *implicitThis = 1;
     }
-    if (!found && (found = LookUp(CurrentClass->Subdef2, name, 0))) {
+    if (!found && (found = LookUpMember(CurrentClass, 2, name, 0))) {
       symType = stMethod;
       *implicitThis = 1;
     }
     // Member lists hold inherited copies; an ancestor's private member stays hidden.
-    if (found && found->Scope == 0 && found->Parent != CurrentClass) ErrorAtNode(node, 67);
+    if (found && found->Scope == 0 && found->Parent != CurrentClass) ErrorAtNode(node, msgPrivateMember);
   }
   if (!found && (found = LookUp(Procedures, name, 0))) symType = stProcedure;
   if (found) {
@@ -121,9 +141,9 @@ void TExpressionParser::ReplaceByConstant(TSyntaxTree* node, TDefinition* consta
 // The lookup of a member name to the right of a "."; returns the access level used.
 std::int32_t TExpressionParser::ResolveQualified(TSyntaxTree* node) {
   if (Qualifier->Category != ctClass) {
-    if ((Qualifier->Type & tyBaseMask) != tyObject) ErrorAtNode(node, 34);
+    if ((Qualifier->Type & tyBaseMask) != tyObject) ErrorAtNode(node, msgObjectTypeExpected);
     TDefinition* type = FindClass(Qualifier->TypeName);
-    if (type == nullptr) ErrorAtNode(node, 37);
+    if (type == nullptr) ErrorAtNode(node, msgClassNotDefined);
     Qualifier = type;
   }
   TDefinition* owner = Qualifier;
@@ -133,13 +153,13 @@ std::int32_t TExpressionParser::ResolveQualified(TSyntaxTree* node) {
   } else if (CurrentClass && CurrentClass->IsDescendantOf(owner)) {
     accessLevel = 1;
   }
-  if (TDefinition* field = LookUp(owner->Subdef1, node->Value, accessLevel)) {
+  if (TDefinition* field = LookUpMember(owner, 1, node->Value, accessLevel)) {
     node->SymType = stField;
     node->Definition = field;
     node->Type = field->Type;
     node->TypeName = field->TypeName;
     Qualifier = field;
-  } else if (TDefinition* method = LookUp(owner->Subdef2, node->Value, accessLevel)) {
+  } else if (TDefinition* method = LookUpMember(owner, 2, node->Value, accessLevel)) {
     node->SymType = stMethod;
     node->Definition = method;
     node->Type = method->Type;
@@ -154,8 +174,8 @@ std::int32_t TExpressionParser::ResolveQualified(TSyntaxTree* node) {
 void TExpressionParser::ParseCallOrCast(TSyntaxTree* node, std::int32_t accessLevel,
                                         std::int32_t* implicitThis) {
   if (node->SymType == stType) {
-    if (!ParseArguments()) Error(33);
-    if (CountArguments(Tree) != 1) ErrorAtNode(Tree, 58);
+    if (!ParseArguments()) Error(msgNoTypecastArgument);
+    if (CountArguments(Tree) != 1) ErrorAtNode(Tree, msgOneArgumentOnly);
     return;
   }
   if (node->SymType != stMethod && node->SymType != stProcedure) return;
@@ -174,7 +194,7 @@ void TExpressionParser::ParseCallOrCast(TSyntaxTree* node, std::int32_t accessLe
       if (chosen) *implicitThis = 0;
     }
   }
-  if (chosen == nullptr) ErrorAtNode(node, 44);
+  if (chosen == nullptr) ErrorAtNode(node, msgNoOverload);
   Qualifier = chosen;
 }
 

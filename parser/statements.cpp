@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr std::int32_t msgStatementExpected = 16;
-constexpr std::int32_t msgUsedForArgument = 50;
-constexpr std::int32_t msgAlreadyUsed = 51;
-
 bool IsValueToken(std::int32_t kind) {
   return kind == tkSymbol || kind == tkInteger || kind == tkCharacter || kind == tkString ||
          kind == tkReservedWord;
@@ -31,7 +27,30 @@ std::int32_t TStatements::ParseStatement() {
   return found;
 }
 
+// The form is chosen by the lookahead token: only a reserved word or "(" can start one of
+// the statement forms; anything else is a declaration or an expression. The switch takes
+// the branch that the chain of tries below would take.
 std::int32_t TStatements::ParseStatementForm() {
+  PeekToken();
+  if (Token && Token->Kind == tkReservedWord) {
+    switch (Token->Value) {
+      case rwAsm: return ParseAsm() ? Single() : 0;
+      case rwCase: return ParseCase() ? Single() : 0;
+      case rwDel: return ParseDel() ? Single() : 0;
+      case rwDo: return ParseDoWhile() ? Single() : 0;
+      case rwNull: return ParseNull() ? Single() : 0;
+      case rwLast:
+      case rwNext: return ParseLoopExit() ? Single() : 0;
+      case rwFor: return ParseFor() ? Single() : 0;
+      case rwIf: return ParseIf() ? Single() : 0;
+      case rwRet: return ParseRet() ? Single() : 0;
+      case rwWhile: return ParseWhile() ? Single() : 0;
+      default: return ParseDeclarationOrExpression();
+    }
+  }
+  if (Token == nullptr || Token->Kind != tkSymbol || Token->Value != syLeftParen) {
+    return ParseDeclarationOrExpression();
+  }
   if (ParseAsm() || ParseCase()) return Single();
   if (ParseBlock()) return 1;
   if (ParseDel() || ParseDoWhile() || ParseNull() || ParseLoopExit() || ParseFor() || ParseIf() ||
@@ -218,6 +237,17 @@ TDefinition* TStatements::FindArgument(TTokenValue name) {
   PrepareLocalNames();
   auto found = LocalNames.Arguments.find(name);
   return found == LocalNames.Arguments.end() ? nullptr : found->second;
+}
+
+// Find over a list applies the scope test to the first definition of the name.
+TDefinition* TStatements::LookUpLocal(TTokenValue name) {
+  TDefinition* found = FindLocal(name);
+  return found && found->Scope >= 0 ? found : nullptr;
+}
+
+TDefinition* TStatements::LookUpArgument(TTokenValue name) {
+  TDefinition* found = FindArgument(name);
+  return found && found->Scope >= 0 ? found : nullptr;
 }
 
 void TStatements::AppendLocals(TDefinition* chain) {

@@ -39,6 +39,8 @@ class TStatements : public TExpressionParser {
   // its Subdef2 or Subdef1 list), found through a name map kept while the body is parsed.
   TDefinition* FindLocal(TTokenValue name);
   TDefinition* FindArgument(TTokenValue name);
+  TDefinition* LookUpLocal(TTokenValue name) override;
+  TDefinition* LookUpArgument(TTokenValue name) override;
   // Links the chain behind the last local of CurrentProcedure (or makes it the locals).
   void AppendLocals(TDefinition* chain);
   // Drops the name maps; called whenever CurrentProcedure changes.

@@ -4,20 +4,6 @@
 // go through ParseStatement, which counts the nesting.
 #include "parser/statements.h"
 
-namespace {
-
-constexpr std::int32_t msgIdentifierExpected = 12;
-constexpr std::int32_t msgLeftParenExpected = 14;
-constexpr std::int32_t msgStatementExpected = 16;
-constexpr std::int32_t msgExpressionError = 18;
-constexpr std::int32_t msgToOrDowntoExpected = 19;
-constexpr std::int32_t msgWhileExpected = 20;
-constexpr std::int32_t msgAsmError = 28;
-constexpr std::int32_t msgLoopVariableNotInt = 40;
-constexpr std::int32_t msgPointerTypeRequired = 61;
-
-}  // namespace
-
 // asm-statement: "asm" raw-text
 // Left: a Value node holding the raw text as a string constant.
 std::int32_t TStatements::ParseAsm() {
@@ -160,6 +146,8 @@ std::int32_t TStatements::ParseFor() {
     if (AcceptSymbol(syAssign)) {
       if (!ParseExpression()) Error(msgExpressionError);
       start = Tree;
+      // The "=" of a loop start is no declaration: a bare "new" gets no type from it.
+      CheckBareNew(start);
     }
     if (!AcceptWord(rwTo) && !AcceptWord(rwDownto)) Error(msgToOrDowntoExpected);
     auto* range = new TSyntaxTree(ctSubstatement, Token);

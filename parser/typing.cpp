@@ -75,7 +75,7 @@ void TExpressionParser::TypeNode(TSyntaxTree* node, std::int32_t) {
     TypeNewOnRight(node);
     // Only a call gives a "new" on its left a size; elsewhere there is nothing to allocate.
     if (IsBareNew(node->Left) && !IsCall(node) && node->Left->Type != tyObject) {
-      ErrorAtNode(node->Left, 54);
+      ErrorAtNode(node->Left, msgInvalidNew);
     }
   }
   TypeOperator(node);
@@ -103,20 +103,20 @@ void TExpressionParser::TypeNewOnRight(TSyntaxTree* node) {
   newNode->TypeName = ln;
   TDefinition* type = nullptr;
   if (call == nullptr) {
-    if (l != tyObject) ErrorAtNode(newNode, 54);
+    if (l != tyObject) ErrorAtNode(newNode, msgInvalidNew);
     type = FindClass(ln);
   } else {
     if ((l & tyBaseMask) != tyObject && (l & tyBaseMask) != tyStr && !(l & tyArray)) {
-      ErrorAtNode(call, 54);
+      ErrorAtNode(call, msgInvalidNew);
     }
-    if ((l == tyStr || (l & tyArray)) && CountArguments(call) != 1) ErrorAtNode(call, 58);
+    if ((l == tyStr || (l & tyArray)) && CountArguments(call) != 1) ErrorAtNode(call, msgOneArgumentOnly);
     if (l == tyObject) type = FindClass(ln);
   }
   // A class without methods is created without a constructor call.
   if (type == nullptr || type->Subdef2 == nullptr) return;
   TSyntaxTree* target = call ? call : newNode;
   if (FindOverload(target, type->Subdef2, 2, stMethod) == nullptr && call && call->Right) {
-    ErrorAtNode(call, 60);
+    ErrorAtNode(call, msgNoConstructor);
   }
 }
 
@@ -132,12 +132,12 @@ void TExpressionParser::TypeOperator(TSyntaxTree* node) {
       node->Type = Larger(l, r);
       node->TypeName = l > r ? TypeNameOf(node->Left) : TypeNameOf(node->Right);
     } else {
-      ErrorAtNode(node->Right, 42);
+      ErrorAtNode(node->Right, msgTypeMismatch);
     }
     return;
   }
   auto limit = [&](std::int32_t highest) {
-    if (l > highest || r > highest) ErrorAtNode(node, 41);
+    if (l > highest || r > highest) ErrorAtNode(node, msgOperatorNotApplicable);
   };
   switch (node->Value) {
     case syPlus: case syMinus: case syStar: case sySlash:
@@ -159,7 +159,7 @@ void TExpressionParser::TypeOperator(TSyntaxTree* node) {
     case syGreater: case syLess: case syGreaterEqual: case syLessEqual: case syEqual:
     case syNotEqual:
       if (l && r && (l > tyFloat || r > tyFloat) && (l < tyStr || r < tyStr)) {
-        ErrorAtNode(node, 42);
+        ErrorAtNode(node, msgTypeMismatch);
       }
       node->Type = tyInt;
       FoldConstant(node);
@@ -172,13 +172,13 @@ void TExpressionParser::TypeOperator(TSyntaxTree* node) {
       node->Type = Larger(l, r);
       return;
     case syLeftBracket:
-      if (!(l & tyArray) && l != tyStr) ErrorAtNode(node->Left ? node->Left : node, 35);
-      if (r > tyInt) ErrorAtNode(node->Right, 36);
+      if (!(l & tyArray) && l != tyStr) ErrorAtNode(node->Left ? node->Left : node, msgArrayTypeExpected);
+      if (r > tyInt) ErrorAtNode(node->Right, msgIntegerTypeExpected);
       node->Type = l == tyStr ? tyChar : (l & ~tyArray);
       node->TypeName = TypeNameOf(node->Left);
       return;
     case syDot:
-      if (l != tyObject) ErrorAtNode(node->Left ? node->Left : node, 34);
+      if (l != tyObject) ErrorAtNode(node->Left ? node->Left : node, msgObjectTypeExpected);
       node->Type = r;
       node->TypeName = TypeNameOf(node->Right);
       return;
@@ -190,7 +190,7 @@ void TExpressionParser::TypeOperator(TSyntaxTree* node) {
       return;
     case syAddAssign: case sySubAssign: case syMulAssign: case syDivAssign:
       limit(tyFloat);
-      if (l < r) ErrorAtNode(node, 42);
+      if (l < r) ErrorAtNode(node, msgTypeMismatch);
       node->Type = l;
       return;
     case syModAssign: case syAndAssign: case syOrAssign: case syBitAndAssign:
@@ -210,14 +210,14 @@ void TExpressionParser::TypeCall(TSyntaxTree* node) {
   std::int32_t type;
   TTokenValue typeName;
   if (callee == nullptr) {
-    if (!TypeInitList(node)) Error(55);
+    if (!TypeInitList(node)) Error(msgInvalidInitList);
     type = node->Type;
     typeName = 0;
   } else if (callee->SymType == stType) {
     type = callee->Type;
     typeName = callee->TypeName;
     TSyntaxTree* argument = node->Right;
-    if (argument == nullptr || IsComma(argument)) ErrorAtNode(node, 58);
+    if (argument == nullptr || IsComma(argument)) ErrorAtNode(node, msgOneArgumentOnly);
     const bool fromChar = argument->Type == tyChar;
     node->Left = node->Right = nullptr;
     *node = *argument;
@@ -242,10 +242,10 @@ void TExpressionParser::TypeAssignment(TSyntaxTree* node) {
   if (r != tyNone) {
     if (l == tyObject && r == tyObject) {
       if (!IsDerivedClass(TypeNameOf(node->Right), TypeNameOf(node->Left))) {
-        ErrorAtNode(node, 42);
+        ErrorAtNode(node, msgTypeMismatch);
       }
     } else if (!(l == r || (l == (tyArray | tyChar) && r == tyStr) || (l > r && l <= tyFloat))) {
-      ErrorAtNode(node->Right, 42);
+      ErrorAtNode(node->Right, msgTypeMismatch);
     }
   }
   node->Type = l;
@@ -278,7 +278,7 @@ std::int32_t TExpressionParser::FoldConstant(TSyntaxTree* node) {
     case syStar: result = ul * ur; break;
     case sySlash:
     case syPercent:
-      if (r == 0) ErrorAtNode(node, 68);
+      if (r == 0) ErrorAtNode(node, msgDivisionByZero);
       // The one quotient that does not fit wraps to itself, with remainder 0.
       if (l == INT32_MIN && r == -1) {
         result = node->Value == sySlash ? ul : 0;
@@ -320,8 +320,8 @@ std::int32_t TExpressionParser::TypeInitList(TSyntaxTree* node) {
       type = t;
       continue;
     }
-    if (t == tyObject) ErrorAtNode(element, 4);
-    if (t == tyStr && type != tyStr) ErrorAtNode(element, 42);
+    if (t == tyObject) ErrorAtNode(element, msgFeatureNotImplemented);
+    if (t == tyStr && type != tyStr) ErrorAtNode(element, msgTypeMismatch);
     type = Larger(type, t);
   }
   node->Type = type | tyArray;

@@ -54,6 +54,14 @@ class TTree : public TObject {
 
   std::int32_t EntryCount() const;
 
+  // Calls visit(entry) for every entry in insertion order (the table object first), for
+  // callers that need every entry but no order, without sorting them.
+  template <class F>
+  void VisitEntries(F&& visit) const {
+    const TTree* entry = nullptr;
+    for (std::int32_t i = 0; EntryAt(i, &entry); ++i) visit(entry);
+  }
+
  private:
   struct TIndex;
   TTree(std::string_view key, TTree* table);

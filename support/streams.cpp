@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "support/pool.h"
 #include "support/services.h"
 #include "support/tstring.h"
 
@@ -275,15 +276,41 @@ std::int32_t TFileStream::Seek(std::int32_t offset, std::int32_t origin) {
 // ---------------------------------------------------------------------------------------
 // TMemoryStream
 
-TMemoryStream::TMemoryStream() { Blocks.push_back(std::make_unique<char[]>(BlockSize)); }
+TMemoryStream::TMemoryStream() { Blocks.push_back(NewBlock()); }
 
-TMemoryStream::~TMemoryStream() = default;
+char* TMemoryStream::NewBlock() {
+  if (!Spare.empty()) {
+    char* block = Spare.back();
+    Spare.pop_back();
+    return block;
+  }
+  if (Slabs.empty() || SlabUsed == SlabBlocks) {
+    SlabBlocks = SlabBlocks == 0 ? 1 : SlabBlocks * 2 > MaxSlabBlocks ? MaxSlabBlocks : SlabBlocks * 2;
+    std::size_t size = SlabBlocks * BlockSize;
+    char* bytes = size % Pool::HugeBlock == 0 ? static_cast<char*>(Pool::AllocateBlock(size)) : nullptr;
+    Slabs.push_back(TSlab{bytes ? bytes : new char[size], size, bytes != nullptr});
+    SlabUsed = 0;
+  }
+  return Slabs.back().Bytes + BlockSize * SlabUsed++;
+}
+
+TMemoryStream::~TMemoryStream() {
+  for (const TSlab& slab : Slabs) {
+    if (slab.Large)
+      Pool::ReleaseBlock(slab.Bytes, slab.Size);
+    else
+      delete[] slab.Bytes;
+  }
+}
 
 // Keeps the blocks that hold the bytes before Position (the first block always stays).
 std::int32_t TMemoryStream::Truncate() {
   std::size_t needed = (static_cast<std::size_t>(Position) + BlockSize - 1) / BlockSize;
   if (needed < 1) needed = 1;
-  if (Blocks.size() > needed) Blocks.resize(needed);
+  while (Blocks.size() > needed) {
+    Spare.push_back(Blocks.back());
+    Blocks.pop_back();
+  }
   Size = Position;
   return Size;
 }
@@ -297,7 +324,7 @@ std::int32_t TMemoryStream::Read(void* buffer, std::int32_t count) {
   for (std::int32_t done = 0; done < c;) {
     std::int32_t offset = at % BlockSize;
     std::int32_t part = BlockSize - offset < c - done ? BlockSize - offset : c - done;
-    std::memcpy(out + done, Blocks[static_cast<std::size_t>(at / BlockSize)].get() + offset,
+    std::memcpy(out + done, Blocks[static_cast<std::size_t>(at / BlockSize)] + offset,
                 static_cast<std::size_t>(part));
     done += part;
     at += part;
@@ -317,8 +344,8 @@ std::int32_t TMemoryStream::Write(const void* buffer, std::int32_t count) {
     auto block = static_cast<std::size_t>(at / BlockSize);
     std::int32_t offset = at % BlockSize;
     std::int32_t part = BlockSize - offset < n - done ? BlockSize - offset : n - done;
-    while (Blocks.size() <= block) Blocks.push_back(std::make_unique<char[]>(BlockSize));
-    std::memcpy(Blocks[block].get() + offset, in + done, static_cast<std::size_t>(part));
+    while (Blocks.size() <= block) Blocks.push_back(NewBlock());
+    std::memcpy(Blocks[block] + offset, in + done, static_cast<std::size_t>(part));
     done += part;
     at += part;
   }

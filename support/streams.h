@@ -86,5 +86,19 @@ class TMemoryStream : public TStream {
   std::int32_t BlockCount() const { return static_cast<std::int32_t>(Blocks.size()); }
 
  private:
-  std::vector<std::unique_ptr<char[]>> Blocks;
+  // Blocks are carved out of slabs that double in size up to MaxSlabBlocks blocks, so a
+  // large stream costs few heap requests; a block dropped by Truncate is kept in Spare for
+  // the next growth. Bytes beyond Size are never read, so blocks are not cleared.
+  static constexpr std::size_t MaxSlabBlocks = 512;
+  struct TSlab {
+    char* Bytes;
+    std::size_t Size;
+    bool Large;
+  };
+  std::vector<char*> Blocks;
+  std::vector<char*> Spare;
+  std::vector<TSlab> Slabs;
+  std::size_t SlabBlocks = 0;
+  std::size_t SlabUsed = 0;
+  char* NewBlock();
 };

@@ -5,6 +5,7 @@
 // heap, not stack. Names travel as text records and are re-entered into the reader's name
 // tables. A file is outside input: every read is bounded by what the stream holds, and a
 // value that would become a name-table reference without a text behind it is refused.
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -28,7 +29,8 @@ class TEntrySet {
   const TString* TextOf(TTokenValue value) {
     if (Table == nullptr || value == 0) return nullptr;
     if (!Gathered) {
-      Table->Traverse([this](const TTree* entry) { Entries.insert(entry); });
+      Entries.reserve(static_cast<std::size_t>(Table->EntryCount()));
+      Table->VisitEntries([this](const TTree* entry) { Entries.insert(entry); });
       Gathered = true;
     }
     const auto* entry = reinterpret_cast<const TTree*>(value);
@@ -57,6 +59,8 @@ class TRecordWriter {
   TRecordWriter(TStream* stream, const TTree* identifiers, const TTree* strings)
       : Stream(stream), Identifiers(identifiers), Strings(strings) {}
 
+  // The record bytes gather in Pending and reach the stream in large pieces; a failing
+  // stream is noticed at the next piece, and the write then ends as it does at once.
   bool Ok() const { return Stream->Status == 0; }
 
   // Fields 1 to 12 of a tree record, then its subtrees with their presence flags.
@@ -84,7 +88,7 @@ class TRecordWriter {
         open.push_back({child, 0});
       }
     }
-    return Ok();
+    return Flush();
   }
 
   // A chain from its first written definition; skipped definitions give way to their Next.
@@ -124,7 +128,7 @@ class TRecordWriter {
           break;
       }
     }
-    return Ok();
+    return Flush();
   }
 
  private:
@@ -132,12 +136,37 @@ class TRecordWriter {
   TEntrySet Identifiers;
   TEntrySet Strings;
 
-  void Int(std::int32_t value) { Stream->WriteInt32(value); }
+  static constexpr std::size_t PieceSize = 1 << 16;
+  std::string Pending;
+
+  bool Flush() {
+    if (!Pending.empty() && Ok()) {
+      Stream->Write(Pending.data(), static_cast<std::int32_t>(Pending.size()));
+    }
+    Pending.clear();
+    return Ok();
+  }
+
+  // Little-endian, as TStream::WriteInt32 writes it.
+  void Int(std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
+                     static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
+    Pending.append(bytes, 4);
+    if (Pending.size() >= PieceSize) Flush();
+  }
+
+  // The record of TString::Write: tag, length, bytes.
+  void Text(const TString* text) {
+    Int(static_cast<std::int32_t>(TagString));
+    Int(text->Length);
+    if (text->Length > 0) Pending.append(text->Data, static_cast<std::size_t>(text->Length));
+  }
 
   // A text record, or the int32 0 when the value has no text in the table.
   void Name(TEntrySet& table, TTokenValue value) {
     if (const TString* text = table.TextOf(value)) {
-      text->Write(Stream);
+      Text(text);
     } else {
       Int(0);
     }
@@ -153,7 +182,7 @@ class TRecordWriter {
     }
     TEntrySet& table = token->Kind == tkString ? Strings : Identifiers;
     if (const TString* text = table.TextOf(token->Value)) {
-      text->Write(Stream);
+      Text(text);
     } else {
       Int(0);
       Int(token->Number());

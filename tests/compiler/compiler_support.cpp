@@ -10,9 +10,10 @@
 #include <fstream>
 
 #include "support/services.h"
+#include "tests/common/test_directory.h"
 
 std::string WriteSource(std::string_view name, std::string_view text) {
-  std::string path = testing::TempDir() + std::string(name);
+  std::string path = TestDirectory() + std::string(name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return path;
@@ -28,7 +29,7 @@ std::unique_ptr<TCompiler> MakeCompiler(const std::string& path, TCompileSetting
   compiler->NoSystemUnit = settings.NoSystemUnit;
   compiler->NoStartupCode = settings.NoStartupCode;
   compiler->DisplayTables = settings.DisplayTables;
-  compiler->IntermediatePath->Assign(testing::TempDir().c_str());
+  compiler->IntermediatePath->Assign(TestDirectory().c_str());
   if (settings.Before) settings.Before(*compiler);
   return compiler;
 }
@@ -102,7 +103,7 @@ TChildRun RunInChild(const std::function<void()>& body) {
 }
 
 TChildRun RunCompile(std::string_view text, TCompileSettings settings) {
-  std::string directory = testing::TempDir();
+  std::string directory = TestDirectory();
   WriteSource("unit.v02", text);
   return RunInChild([&] {
     // Diagnostics name the file as given; running from the folder keeps the name short.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/test_directory.h"
 #include "tests/compiler/compiler_support.h"
 
 namespace {
@@ -285,7 +286,7 @@ TEST(Imports, UnknownUnitIsReportedAtItsName) {
 namespace {
 
 TEST(Imports, UnreadableSystemUnit) {
-  std::string directory = testing::TempDir() + "bad_system/";
+  std::string directory = TestDirectory() + "bad_system/";
   mkdir(directory.c_str(), 0755);
   WriteSource("bad_system/system.vsm", "not a unit file");
   WriteSource("bad_system/unit.v02", "proc f");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/streams.h"
+#include "tests/common/test_directory.h"
 #include "tests/lexer/lexer_support.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST(CompilerStreamTest, ReadsAFileWhole) {
 }
 
 TEST(CompilerStreamTest, MissingFileLeavesStatusAndNoBuffer) {
-  TString name((testing::TempDir() + "no-such-file.v02").c_str());
+  TString name((TestDirectory() + "no-such-file.v02").c_str());
   TCompilerStream stream(&name);
   EXPECT_NE(stream.Status, 0);
   EXPECT_EQ(stream.Size, 0);

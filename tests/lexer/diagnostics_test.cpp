@@ -8,6 +8,7 @@
 
 #include "lexer/token_stream.h"
 #include "support/services.h"
+#include "tests/common/test_directory.h"
 #include "tests/lexer/lexer_support.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST(DiagnosticsTest, NextCharacterIsThePositionWithoutPushedTokens) {
 }
 
 TEST(DiagnosticsTest, UnreadableSourceGivesTheFileNameAlone) {
-  std::string folder = testing::TempDir();
+  std::string folder = TestDirectory();
   TChildRun run = RunInChild([&] {
     if (chdir(folder.c_str()) != 0) return;
     unlink("prog.v02");

@@ -10,6 +10,7 @@
 
 #include "support/services.h"
 #include "support/streams.h"
+#include "tests/common/test_directory.h"
 
 std::unique_ptr<TTokenStream> OpenText(std::string_view text, const char* name) {
   TString fileName(name);
@@ -89,7 +90,7 @@ TChildRun RunInChild(const std::function<void()>& body) {
 }
 
 std::string WriteTempFile(std::string_view name, std::string_view bytes) {
-  std::string path = testing::TempDir() + std::string(name);
+  std::string path = TestDirectory() + std::string(name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;

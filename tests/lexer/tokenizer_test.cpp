@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lexer/token_stream.h"
+#include "tests/common/test_directory.h"
 #include "tests/lexer/lexer_support.h"
 
 namespace {
@@ -287,7 +288,7 @@ TEST(TokenizerTest, CaseInsensitiveSwitchFoldsWordsAndNames) {
 }
 
 TEST(TokenizerTest, UnreadableSourceIsNotOpenAndHasNoTokens) {
-  TString name((testing::TempDir() + "missing.v02").c_str());
+  TString name((TestDirectory() + "missing.v02").c_str());
   TTokenStream tokens(&name);
   EXPECT_FALSE(tokens.IsOpen());
   EXPECT_EQ(tokens.NextToken(), nullptr);

@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "class C = public int x\nproc p ret C = ret new", 54, 2, 20},
         TUnitCase{"new as argument", "proc f(int a) = null\nproc p = f(new)", 54, 2, 12},
         TUnitCase{"new statement", "proc p = new", 54, 1, 10},
+        TUnitCase{"new as loop start", "proc p = ( int i  for i = new to 10 null )", 54, 1, 27},
         TUnitCase{"constructor choice", "class C = ( public create(int a) = null )\n"
                                         "proc p = ( C o = new(1)  C q = new )",
                   0, 0, 0},
