@@ -1,10 +1,12 @@
-// Starting a tool with posix_spawnp and waiting for it.
+// Starting a tool with posix_spawnp and waiting for it; reading a whole file.
 #include "platform/builder/commands.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -42,6 +44,15 @@ std::string ShowCommand(const std::vector<std::string>& words) {
     text += '\'';
   }
   return text;
+}
+
+bool ReadText(const std::filesystem::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
 }
 
 }  // namespace v02build

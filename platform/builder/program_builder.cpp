@@ -17,15 +17,6 @@ namespace {
 // What the platform must supply beside (or in) the tools directory.
 constexpr const char* kToolFiles[] = {"v02c", "v02as", "v02rtl.o", "V02RTL.INC", "system.vsm", "system.asm"};
 
-bool ReadText(const fs::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
-
 bool WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;

@@ -5,10 +5,10 @@
 #include "platform/builder/unit_graph.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
+
+#include "platform/builder/commands.h"
 
 namespace fs = std::filesystem;
 
@@ -68,15 +68,6 @@ class TImportScanner {
   const std::string& Text;
   std::size_t Position = 0;
 };
-
-bool ReadText(const fs::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
 
 // The program's units by the lower-case name that the translator records for them.
 class TUnitCollector {

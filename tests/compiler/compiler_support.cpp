@@ -73,35 +73,6 @@ std::unique_ptr<TCompiler> CompileText(std::string_view text, TCompileSettings s
   return compiler;
 }
 
-TChildRun RunInChild(const std::function<void()>& body) {
-  Console::Flush();
-  std::fflush(stdout);
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    dup2(fds[1], 1);
-    close(fds[1]);
-    body();
-    Console::Flush();
-    _exit(0);
-  }
-  close(fds[1]);
-  TChildRun run;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = read(fds[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    run.Output.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) run.ExitStatus = WEXITSTATUS(status);
-  return run;
-}
-
 TChildRun RunCompile(std::string_view text, TCompileSettings settings) {
   std::string directory = TestDirectory();
   WriteSource("unit.v02", text);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
+#include "tests/common/child_run.h"
 
 struct TCompileSettings {
   int NoSystemUnit = 1;
@@ -28,15 +29,6 @@ std::string WriteSource(std::string_view name, std::string_view text);
 std::unique_ptr<TCompiler> CompileText(std::string_view text, TCompileSettings settings = {},
                                        std::string_view name = "unit.v02");
 
-struct TChildRun {
-  std::string Output;
-  // The exit status as the system reports it (256 minus n for an exit code of -n), or -1
-  // when the child did not exit normally.
-  int ExitStatus = -1;
-};
-// Runs body in a forked child with standard output captured; the child exits with 0 when
-// the body returns.
-TChildRun RunInChild(const std::function<void()>& body);
 // Compiles the text in a child (file "unit.v02" in the temporary folder, named in the
 // diagnostics as "unit.v02").
 TChildRun RunCompile(std::string_view text, TCompileSettings settings = {});

@@ -60,35 +60,6 @@ static std::string Collect(std::string_view text, bool placed) {
 std::string TokensOf(std::string_view text) { return Collect(text, false); }
 std::string PlacedTokensOf(std::string_view text) { return Collect(text, true); }
 
-TChildRun RunInChild(const std::function<void()>& body) {
-  Console::Flush();
-  std::fflush(stdout);
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    dup2(fds[1], 1);
-    close(fds[1]);
-    body();
-    Console::Flush();
-    _exit(0);
-  }
-  close(fds[1]);
-  TChildRun run;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = read(fds[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    run.Output.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) run.ExitStatus = WEXITSTATUS(status);
-  return run;
-}
-
 std::string WriteTempFile(std::string_view name, std::string_view bytes) {
   std::string path = TestDirectory() + std::string(name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

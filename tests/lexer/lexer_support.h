@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lexer/token_stream.h"
+#include "tests/common/child_run.h"
 
 // A tokenizer whose source is the given bytes; diagnostics name the file `name`.
 std::unique_ptr<TTokenStream> OpenText(std::string_view text, const char* name = "test.v02");
@@ -20,15 +21,6 @@ std::string TokensOf(std::string_view text);
 // Every token of the text with its position: "id a@1,1 sym =@1,3".
 std::string PlacedTokensOf(std::string_view text);
 
-struct TChildRun {
-  std::string Output;
-  // The exit status as the system reports it (256 minus n for an exit code of -n), or -1
-  // when the child did not exit normally.
-  int ExitStatus = -1;
-};
-// Runs body in a forked child with standard output captured; the console is flushed when
-// the body returns, and the child then exits with 0.
-TChildRun RunInChild(const std::function<void()>& body);
 
 // Writes the bytes to a fresh file under the test's temporary folder and returns its path.
 std::string WriteTempFile(std::string_view name, std::string_view bytes);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,40 @@ TEST(Builder, UnitsThatCannotBeBuiltAreNamed) {
     EXPECT_NE(ReadFile(log).find(c.Message), std::string::npos) << ReadFile(log);
     fs::remove_all(dir);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A second build translates only what changed: an untouched program keeps its outputs, and
+// a changed imported unit is translated again together with the unit that imports it.
+TEST(Builder, RebuildsOnlyWhatChanged) {
+  fs::path dir = fs::temp_directory_path() / ("v02_builder_" + std::to_string(getpid()) + "_rebuild");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; };
+  write("main.v02", "import Greet\nproc Main = Hello\n");
+  write("greet.v02", "proc Hello = WriteLn(\"one\")\n");
+  fs::path log = dir / "log.txt";
+  std::string command = "'" + (fs::path(V02C_BUILD_DIR) / "v02build").string() + "' -b '" + (dir / "b").string() +
+                        "' --run '" + (dir / "main.v02").string() + "' > '" + log.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(log);
+  EXPECT_EQ(ReadFile(log), "one\n");
+  auto stamp = [&](const char* name) { return fs::last_write_time(dir / "b" / name); };
+  auto mainTime = stamp("main.asm"), greetTime = stamp("greet.asm");
+
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(log);
+  EXPECT_EQ(stamp("main.asm"), mainTime);
+  EXPECT_EQ(stamp("greet.asm"), greetTime);
+
+  write("greet.v02", "proc Hello = WriteLn(\"two\")\n");
+  fs::last_write_time(dir / "greet.v02", greetTime + std::chrono::seconds(5));
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(log);
+  EXPECT_EQ(ReadFile(log), "two\n");
+  EXPECT_NE(stamp("greet.asm"), greetTime);
+  EXPECT_NE(stamp("main.asm"), mainTime);
+  fs::remove_all(dir);
 }
 
 }  // namespace
