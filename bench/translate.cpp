@@ -4,8 +4,9 @@
 // reported are source lines per second, the child's peak resident memory and the size of the
 // .asm it wrote, then the three targets: at least 2 million lines per second at the large
 // size, time per line there at most 1.3 times that of the small size, and peak memory at
-// most twice the .asm size. Two more runs time name lookups in one long list of members or
-// locals against a short one. Run by hand; it is not a timed test.
+// most twice the .asm size. Four more pairs of runs compare time per line of a large unit
+// with a small one: one long list of members, one of locals, many procedures (overloads and
+// forward declarations) and many classes. Run by hand; it is not a timed test.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,10 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <string>
-#include <tuple>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -171,17 +172,58 @@ std::string LongListUnit(bool members, std::int64_t count, std::int64_t* lines) 
   return out;
 }
 
-std::map<std::pair<bool, std::int64_t>, double> SecondsPerLine;
+// Seconds per source line by kind of unit and size.
+std::map<std::string, std::map<std::int64_t, double>> SecondsPerLine;
 
-void RunLongList(benchmark::State& state, bool members) {
+// A unit of `count` procedures: pairs of overloads, each first declared forward and then
+// defined (heading merges), each calling the one before it (lookups and overload choice).
+std::string ProcedureUnit(std::int64_t count, std::int64_t* lines) {
+  std::string out;
+  auto line = [&](const std::string& text) {
+    out += text;
+    out += "\r\n";
+    ++*lines;
+  };
+  line("proc P0(int a) ret int = ret a");
+  line("proc P0(str s) ret int = ret 0");
+  for (std::int64_t i = 1; i < count / 2; ++i) {
+    std::string id = std::to_string(i), before = std::to_string(i - 1);
+    line("proc P" + id + "(int a) ret int");
+    line("proc P" + id + "(str s) ret int = ret P" + before + "(s)");
+    line("proc P" + id + "(int a) ret int = ret P" + before + "(a) + 1");
+  }
+  return out;
+}
+
+// A unit of `count` classes under one base class, each overriding its virtual method and
+// using an object of the class before it.
+std::string ClassUnit(std::int64_t count, std::int64_t* lines) {
+  std::string out;
+  auto line = [&](const std::string& text) {
+    out += text;
+    out += "\r\n";
+    ++*lines;
+  };
+  line("class C0 = public ( int V  proc Get ret int virtual = ret V )");
+  for (std::int64_t i = 1; i < count; ++i) {
+    std::string id = std::to_string(i), before = std::to_string(i - 1);
+    line("class C" + id + " super C0 = (");
+    line("  public");
+    line("  proc Get ret int virtual = ret V + " + id);
+    line("  proc Use(C" + before + " c) ret int = ret c.Get + Get");
+    line(")");
+  }
+  return out;
+}
+
+void RunUnit(benchmark::State& state, const std::string& kind, const std::string& text, std::int64_t lines) {
   std::int64_t count = state.range(0);
   fs::path directory = fs::temp_directory_path() / ("v02c_bench_names_" + std::to_string(getpid()));
   fs::create_directories(directory);
-  std::string name = std::string(members ? "members" : "locals") + std::to_string(count) + ".v02";
-  std::int64_t lines = 0;
+  std::string name = kind + std::to_string(count) + ".v02";
   {
     std::ofstream out(directory / name, std::ios::binary);
-    out << LongListUnit(members, count, &lines);
+    out << text;
   }
   TRunFigures figures;
   for (auto _ : state) {
@@ -193,12 +235,30 @@ void RunLongList(benchmark::State& state, bool members) {
     state.SkipWithError("v02c failed");
     return;
   }
-  SecondsPerLine[{members, count}] = figures.Seconds / static_cast<double>(lines);
+  SecondsPerLine[kind][count] = figures.Seconds / static_cast<double>(lines);
   state.counters["us_per_line"] = 1e6 * figures.Seconds / static_cast<double>(lines);
 }
 
-void BM_LongMemberList(benchmark::State& state) { RunLongList(state, true); }
-void BM_LongLocalList(benchmark::State& state) { RunLongList(state, false); }
+void BM_LongMemberList(benchmark::State& state) {
+  std::int64_t lines = 0;
+  std::string text = LongListUnit(true, state.range(0), &lines);
+  RunUnit(state, "members", text, lines);
+}
+void BM_LongLocalList(benchmark::State& state) {
+  std::int64_t lines = 0;
+  std::string text = LongListUnit(false, state.range(0), &lines);
+  RunUnit(state, "locals", text, lines);
+}
+void BM_Procedures(benchmark::State& state) {
+  std::int64_t lines = 0;
+  std::string text = ProcedureUnit(state.range(0), &lines);
+  RunUnit(state, "procedures", text, lines);
+}
+void BM_Classes(benchmark::State& state) {
+  std::int64_t lines = 0;
+  std::string text = ClassUnit(state.range(0), &lines);
+  RunUnit(state, "classes", text, lines);
+}
 
 BENCHMARK(BM_LongMemberList)
     ->Arg(1'000)
@@ -212,22 +272,35 @@ BENCHMARK(BM_LongLocalList)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Procedures)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Classes)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void Verdict(const char* what, bool met, const std::string& figure) {
   std::printf("  %-44s %-14s %s\n", what, figure.c_str(), met ? "met" : "MISSED");
 }
 
+// Time per line of the large unit of each kind against the small one.
 void ReportListRatios() {
   char text[64];
-  for (auto [members, small, large] : {std::tuple{true, 1'000, 100'000}, std::tuple{false, 1'000, 30'000}}) {
-    auto s = SecondsPerLine.find({members, small});
-    auto l = SecondsPerLine.find({members, large});
-    if (s == SecondsPerLine.end() || l == SecondsPerLine.end()) continue;
-    double ratio = l->second / s->second;
+  for (const auto& [kind, sizes] : SecondsPerLine) {
+    if (sizes.size() < 2) continue;
+    auto small = sizes.begin();
+    auto large = std::prev(sizes.end());
+    double ratio = large->second / small->second;
     std::snprintf(text, sizeof text, "%.2f", ratio);
-    Verdict(members ? "time per line, 100,000 members vs 1,000 <= 1.3x"
-                    : "time per line, 30,000 locals vs 1,000 <= 1.3x",
-            ratio <= 1.3, text);
+    std::string what = "time per line, " + std::to_string(large->first) + " " + kind + " vs " +
+                       std::to_string(small->first) + " <= 1.3x";
+    Verdict(what.c_str(), ratio <= 1.3, text);
   }
 }
 
