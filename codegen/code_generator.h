@@ -1,7 +1,8 @@
 // TCodeGenerator: turns the definitions and syntax trees of one compiled unit into the text
-// of one TASM module. Owns only its output (the body buffer and two strings); borrows the
-// compiler's lists, name tables and diagnostics. The body is emitted into memory first and
-// written behind a header composed last.
+// of one TASM module. Owns only its output (the body buffer or the file being written, and
+// two strings); borrows the compiler's lists, name tables and diagnostics. The body is
+// emitted into memory and written behind a header composed last; without smart linking,
+// where the header is known at the start, it can instead stream into the file.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,11 @@ class TCodeGenerator : public TObject {
   // Writes header, body and footer; on failure one diagnostic line "can't write assembly
   // file" and the exit code minus 70, leaving no partial file.
   void WriteToFile(const TString* name);
+  // Called before Generate: without smart linking, the module is written into the
+  // temporary file of `name` while it is generated (header first), so that a large module
+  // is never held in memory; WriteToFile with the same name completes it. When that file
+  // cannot be made, the body stays in memory and WriteToFile reports the failure as usual.
+  void BeginOutput(const TString* name);
   // Emit and the other writers gather text in a buffer of their own and hand it to Body in
   // large pieces; FlushBody completes Body (Generate and WriteToFile call it at their end).
   void Emit(std::string_view text) {
@@ -122,13 +128,24 @@ class TCodeGenerator : public TObject {
 
  private:
   // Module layout (module.cpp).
-  static constexpr std::int32_t PendingSize = 1 << 16;
+  static constexpr std::int32_t PendingSize = 1 << 20;
   // Owned: text emitted but not yet handed to Body.
   std::unique_ptr<char[]> Pending;
   std::int32_t PendingLength = 0;
   // 1 when Body refused text (it holds at most 2 GB); WriteToFile then fails as a whole.
   std::int32_t BodyOverflow = 0;
   void AppendToBody(const char* text, std::int32_t length);
+  // Owned: the temporary file the module streams into after BeginOutput, else null.
+  std::unique_ptr<TFileStream> Output;
+  TString OutputTemporary;
+  // Bytes written into Output; a module stops fitting at 2 GB, as the body in memory does.
+  std::int64_t OutputBytes = 0;
+  std::int32_t OutputFailed = 0;
+  void PutOutput(std::string_view text);
+  void FinishOutput();
+  // Closes and removes the temporary file (before a fatal diagnostic, or after a failure).
+  void DiscardOutput();
+  [[noreturn]] void ReportWriteFailure();
   void EmitLargeText(std::string_view text);
   void EmitUnitsSection(const TString* versionLine);
   void ComposeHeader(TString* header) const;

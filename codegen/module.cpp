@@ -5,6 +5,7 @@
 // counts the smart-linking sections) before the body and the footer after it.
 #include "codegen/code_generator.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -110,6 +111,7 @@ TCodeGenerator::TCodeGenerator(TCompiler* compiler) {
 }
 
 TCodeGenerator::~TCodeGenerator() {
+  DiscardOutput();
   delete Body;
   delete FileName;
   delete Version;
@@ -168,6 +170,10 @@ void TCodeGenerator::EmitUnitsSection(const TString* versionLine) {
 void TCodeGenerator::WriteToFile(const TString* name) {
   if (name != nullptr) FileName->Assign(name);
   FlushBody();
+  if (Output) {
+    FinishOutput();
+    return;
+  }
   if (FileName->Length == 0 || Body == nullptr || BodyWritten == 0) return;
   TString header;
   ComposeHeader(&header);
@@ -184,10 +190,60 @@ void TCodeGenerator::WriteToFile(const TString* name) {
   }
   if (!failed && RenameFile(temporary.Data, FileName->Data)) return;
   DeleteFile(temporary.Data);
+  ReportWriteFailure();
+}
+
+void TCodeGenerator::ReportWriteFailure() {
   Console::Write(FileName->View());
   Console::Write(": Fatal: ");
   Console::WriteLine(MessageText(msgCantWriteAssembly));
   ExitWith(-msgCantWriteAssembly);
+}
+
+void TCodeGenerator::BeginOutput(const TString* name) {
+  if (SmartLinking || name == nullptr || name->Length == 0 || Output) return;
+  FileName->Assign(name);
+  OutputTemporary.Assign(name);
+  OutputTemporary.Append(TemporarySuffix);
+  auto file = std::make_unique<TFileStream>(&OutputTemporary, ModeWrite);
+  if (file->Status != 0 || file->Handle == InvalidHandle) return;
+  Output = std::move(file);
+  TString header;
+  ComposeHeader(&header);
+  PutOutput(header.View());
+}
+
+void TCodeGenerator::PutOutput(std::string_view text) {
+  if (OutputFailed || text.empty()) return;
+  OutputBytes += static_cast<std::int64_t>(text.size());
+  if (OutputBytes > INT32_MAX) {
+    OutputFailed = 1;
+    return;
+  }
+  auto length = static_cast<std::int32_t>(text.size());
+  if (Output->Write(text.data(), length) != length) OutputFailed = 1;
+}
+
+// A module with no body is not written, as without streaming.
+void TCodeGenerator::FinishOutput() {
+  if (BodyWritten == 0) {
+    DiscardOutput();
+    return;
+  }
+  PutOutput(Footer);
+  bool failed = OutputFailed != 0;
+  Output->Close();
+  Output.reset();
+  if (!failed && RenameFile(OutputTemporary.Data, FileName->Data)) return;
+  DeleteFile(OutputTemporary.Data);
+  ReportWriteFailure();
+}
+
+void TCodeGenerator::DiscardOutput() {
+  if (!Output) return;
+  Output->Close();
+  Output.reset();
+  DeleteFile(OutputTemporary.Data);
 }
 
 void TCodeGenerator::ComposeHeader(TString* header) const {
@@ -209,6 +265,10 @@ void TCodeGenerator::FlushBody() {
 }
 
 void TCodeGenerator::AppendToBody(const char* text, std::int32_t length) {
+  if (Output) {
+    PutOutput(std::string_view(text, static_cast<std::size_t>(length)));
+    return;
+  }
   if (Body->Write(text, length) != length) BodyOverflow = 1;
 }
 
@@ -337,6 +397,7 @@ void TCodeGenerator::EmitVariableName(const TDefinition* variable) {
 
 // The compiler's Tree becomes the node, so that the "-d" listing printed first shows it.
 void TCodeGenerator::Error(TSyntaxTree* node, std::int32_t message) {
+  DiscardOutput();
   if (Compiler == nullptr) ExitWith(-message);
   Compiler->Tree = node;
   if (node == nullptr) Compiler->Error(message);

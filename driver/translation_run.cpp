@@ -50,6 +50,7 @@ void Translate(TMain& main) {
   auto* generator = new TCodeGenerator(compiler);
   generator->NoSystemUnit = main.NoSystemUnit;
   generator->SmartLinking = main.SmartLinking;
+  generator->BeginOutput(main.OutputName);
   generator->Generate();
   generator->WriteToFile(main.OutputName);
   if (!main.Quiet) main.ShowStatistics(compiler->LineCount, start, Milliseconds());

@@ -249,7 +249,7 @@ std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
   Status = 0;
   if (count <= 0) return 0;
   std::int32_t put = WriteBytes(Handle, buffer, count);
-  Position += put;
+  Position = ClampToInt32(std::int64_t{Position} + (put > 0 ? put : 0));
   if (put != count) Status = StatusIoFailed;
   return put;
 }

@@ -145,6 +145,20 @@ TEST(FailedRun, AFatalErrorLeavesNoAssemblyFile) {
   }
 }
 
+// The module is written while it is generated; an error far into a large unit, after
+// megabytes of it have reached the disk, still leaves no assembly file of any name.
+TEST(FailedRun, AnErrorLateInALargeModuleLeavesNoFile) {
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "proc p" + std::to_string(i) + "(int a) ret int = ret a * 2 + 1\n";
+  source += "proc f = last\n";
+  TSandbox box;
+  box.Write("prog.v02", source);
+  TRun run = box.Run({"-q", "-y", "-x", "prog.v02"});
+  EXPECT_EQ(run.Output, "prog.v02(20001,10): Fatal: \"last\" statement outside the loop\r\n");
+  EXPECT_EQ(run.ExitCode, FatalExit(56));
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02", "prog.vsm"}));
+}
+
 TEST(FailedRun, UnwritableAssemblyFileIsReported) {
   const std::string line = "missing/prog.asm: Fatal: can't write assembly file\r\n";
   {
