@@ -104,24 +104,24 @@ TTokenStream::~TTokenStream() {
   delete Text;
 }
 
-TCompilerStream* TTokenStream::Open(const TString* fileName) {
+// The name for diagnostics, and the end of the previous source.
+void TTokenStream::BeginSource(const TString* fileName) {
   if (fileName)
     FileName->Assign(fileName);
   else
     FileName->Assign("", 0);
   delete Source;
   Source = nullptr;
+}
+
+TCompilerStream* TTokenStream::Open(const TString* fileName) {
+  BeginSource(fileName);
   Source = new TCompilerStream(FileName);
   return Source;
 }
 
 TCompilerStream* TTokenStream::OpenStream(const TString* fileName, TStream* stream) {
-  if (fileName)
-    FileName->Assign(fileName);
-  else
-    FileName->Assign("", 0);
-  delete Source;
-  Source = nullptr;
+  BeginSource(fileName);
   Source = new TCompilerStream(stream);
   return Source;
 }

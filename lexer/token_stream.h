@@ -131,6 +131,7 @@ class TTokenStream : public TObject {
   // Characters of the last quoted text, zero bytes included (Text cannot hold them).
   std::int32_t QuotedLength = 0;
 
+  void BeginSource(const TString* fileName);
   bool AtEnd() const { return Source == nullptr || Source->AtEnd(); }
   unsigned char Fold(std::int32_t c) const;
   void SetText(const char* text, std::int32_t length);

@@ -219,34 +219,33 @@ std::int32_t TFileStream::Truncate() {
   return ClampToInt32(size);
 }
 
-std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
-  if (!CanRead(Mode)) {
-    Status = StatusReadRefused;
-    return -1;
+// The checks before a transfer: the mode must allow it and the file must be open. Sets
+// Status either way.
+bool TFileStream::ReadyFor(bool allowed, std::int32_t refusedStatus) {
+  if (!allowed) {
+    Status = refusedStatus;
+    return false;
   }
   if (Handle == InvalidHandle) {
     Status = StatusNotOpen;
-    return -1;
+    return false;
   }
   Status = 0;
+  return true;
+}
+
+std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
+  if (!ReadyFor(CanRead(Mode), StatusReadRefused)) return -1;
   if (count <= 0) return 0;
   std::int32_t got = ReadBytes(Handle, buffer, count);
-  Position += got;
+  Position = ClampToInt32(std::int64_t{Position} + (got > 0 ? got : 0));
   return got;
 }
 
 // Fewer bytes taken than given (a full disk, a failing device) is reported in Status, so a
 // writer that checks Status after its writes never takes a cut file for a complete one.
 std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
-  if (!CanWrite(Mode)) {
-    Status = StatusWriteRefused;
-    return -1;
-  }
-  if (Handle == InvalidHandle) {
-    Status = StatusNotOpen;
-    return -1;
-  }
-  Status = 0;
+  if (!ReadyFor(CanWrite(Mode), StatusWriteRefused)) return -1;
   if (count <= 0) return 0;
   std::int32_t put = WriteBytes(Handle, buffer, count);
   Position = ClampToInt32(std::int64_t{Position} + (put > 0 ? put : 0));

@@ -65,6 +65,9 @@ class TFileStream : public TStream {
   std::int32_t Write(const void* buffer, std::int32_t count) override;
   std::int32_t WriteText(const char* text) override;
   std::int32_t Seek(std::int32_t offset, std::int32_t origin) override;
+
+ private:
+  bool ReadyFor(bool allowed, std::int32_t refusedStatus);
 };
 
 // A memory stream in blocks of 4096 bytes that never move once written. The blocks are kept
