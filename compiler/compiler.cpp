@@ -34,6 +34,7 @@ void TCompiler::Compile() {
 
 // unit: [import-list] declaration {declaration} end-of-file
 void TCompiler::CompileUnit() {
+  if (Tokens->Source && Tokens->Source->Status == TCompilerStream::StatusTooLarge) Error(msgSourceTooLarge);
   if (!SourceOpened()) Error(msgFileNotFound);
   if (!NoSystemUnit) {
     // No name node: a missing system unit is reported at the start of the source.

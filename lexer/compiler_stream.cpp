@@ -3,6 +3,8 @@
 // caller keeps. A source that cannot be read leaves a non-zero status, size 0 and no buffer.
 #include "lexer/compiler_stream.h"
 
+#include <cstdint>
+
 #include <cstddef>
 
 TCompilerStream::TCompilerStream(const char* fileName) {
@@ -34,6 +36,11 @@ TCompilerStream::~TCompilerStream() { delete[] Buffer; }
 void TCompilerStream::LoadFrom(TStream* source) {
   std::int32_t size = source->Size - source->GetPosition();
   if (size < 0) size = 0;
+  // A stream's size stops at the largest 32-bit value: such a source may hold more.
+  if (source->Size == INT32_MAX) {
+    Status = StatusTooLarge;
+    size = 0;
+  }
   Buffer = new unsigned char[static_cast<std::size_t>(size) + 1]();
   std::int32_t got = size > 0 ? source->Read(Buffer, size) : 0;
   if (got < 0) got = 0;

@@ -15,6 +15,9 @@ class TCompilerStream : public TStream {
  public:
   // Status of a stream built from no stream at all.
   static constexpr std::int32_t StatusNoStream = 3;
+  // Status of a source of 2 GB or more: positions and sizes of a source are 32-bit, so such
+  // a source is refused before anything is read.
+  static constexpr std::int32_t StatusTooLarge = 6;
 
   explicit TCompilerStream(const char* fileName);
   explicit TCompilerStream(const TString* fileName);

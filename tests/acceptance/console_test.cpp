@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -142,6 +145,21 @@ TEST(FailedRun, AFatalErrorLeavesNoAssemblyFile) {
     EXPECT_FALSE(box.Exists("prog.asm"));
     EXPECT_EQ(box.Exists("prog.vsm"), c.InGenerator);
     EXPECT_EQ(box.List().size(), c.InGenerator ? 2u : 1u);
+  }
+}
+
+// Positions and sizes of a source are 32-bit: a source of 2 GB or more is refused at once,
+// by name, before any of it is read (the file here is sparse and costs no disk).
+TEST(FailedRun, ASourceOfTwoGigabytesIsRefused) {
+  for (std::uintmax_t size : {std::uintmax_t{INT32_MAX}, std::uintmax_t{3} << 30}) {
+    SCOPED_TRACE(size);
+    TSandbox box;
+    box.Write("huge.v02", "proc Main = null\n");
+    fs::resize_file(box.Path("huge.v02"), size);
+    TRun run = box.Run({"-y", "-x", "huge"});
+    EXPECT_EQ(AfterBanner(run.Output), "Compiling file: huge.v02\r\nhuge.v02: Fatal: source file too large\r\n");
+    EXPECT_EQ(run.ExitCode, FatalExit(72));
+    EXPECT_EQ(box.List(), (std::vector<std::string>{"huge.v02"}));
   }
 }
 
