@@ -167,6 +167,19 @@ class TListing {
   }
   void Finish() { Console::WriteLine(Line); }
 
+  // The part every entry's first line shares: category, token, type, then line and position.
+  void StartEntry(std::int32_t depth, std::string_view category, const TToken* token,
+                  std::int32_t type, TTokenValue typeName) {
+    Start(depth);
+    Line += category;
+    AppendToken(Line, token, Tables);
+    AppendType(Line, type, typeName, Tables);
+    Line += "\" // ";
+    AppendNumber(Line, token->Line);
+    Line += ", ";
+    AppendNumber(Line, token->Position);
+  }
+
   // A child is listed as: label at the owner's depth, the child one deeper, ")" at the
   // owner's depth. Steps are pushed in reverse because the stack pops the last one first.
   void Child(TPrintStep::TKind childKind, std::string_view label, const void* record,
@@ -189,14 +202,8 @@ class TListing {
   }
 
   void Definition(const TDefinition* definition, std::int32_t depth) {
-    Start(depth);
-    Line += DefinitionCategoryText(definition->Category);
-    AppendToken(Line, definition, Tables);
-    AppendType(Line, definition->Type, definition->TypeName, Tables);
-    Line += "\" // ";
-    AppendNumber(Line, definition->Line);
-    Line += ", ";
-    AppendNumber(Line, definition->Position);
+    StartEntry(depth, DefinitionCategoryText(definition->Category), definition, definition->Type,
+               definition->TypeName);
     Line += ", scope: ";
     AppendNumber(Line, definition->Scope);
     Line += ", flags: 0x";
@@ -221,14 +228,7 @@ class TListing {
   }
 
   void Tree(const TSyntaxTree* node, std::int32_t depth) {
-    Start(depth);
-    Line += NodeCategoryText(node->Category);
-    AppendToken(Line, node, Tables);
-    AppendType(Line, node->Type, node->TypeName, Tables);
-    Line += "\" // ";
-    AppendNumber(Line, node->Line);
-    Line += ", ";
-    AppendNumber(Line, node->Position);
+    StartEntry(depth, NodeCategoryText(node->Category), node, node->Type, node->TypeName);
     if (node->Kind == tkIdentifier) {
       Line += ", symtype = ";
       AppendNumber(Line, node->SymType);

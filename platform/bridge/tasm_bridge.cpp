@@ -429,6 +429,16 @@ bool TTasmBridge::SwitchSegment(Segment segment) {
   return true;
 }
 
+// After a name of a PUBLIC or EXTRN list: the end of the line, or "," and another name.
+bool TTasmBridge::AcceptNameSeparator(const std::vector<TasmToken>& t, std::size_t& i,
+                                      const char* directive) {
+  if (i >= t.size()) return true;
+  if (t[i].Text != ",") return Error(std::string("',' expected between ") + directive + " names");
+  ++i;
+  if (i >= t.size()) return Error("name expected after ','");
+  return true;
+}
+
 bool TTasmBridge::DeclarePublic(const std::vector<TasmToken>& t) {
   std::size_t i = 1;
   if (i >= t.size()) return Error("PUBLIC needs a name");
@@ -439,11 +449,7 @@ bool TTasmBridge::DeclarePublic(const std::vector<TasmToken>& t) {
     Publics.emplace(key, std::make_pair(CurrentFile, CurrentLine));
     if (Pass == 1) Decorated[key] = CurrentModel != Model::None;
     ++i;
-    if (i < t.size()) {
-      if (t[i].Text != ",") return Error("',' expected between PUBLIC names");
-      ++i;
-      if (i >= t.size()) return Error("name expected after ','");
-    }
+    if (!AcceptNameSeparator(t, i, "PUBLIC")) return false;
   }
   return true;
 }
@@ -476,11 +482,7 @@ bool TTasmBridge::DeclareExtern(const std::vector<TasmToken>& t) {
       return Error("EXTRN " + t[i].Text + " names a symbol that is not a label");
     }
     i += 3;
-    if (i < t.size()) {
-      if (t[i].Text != ",") return Error("',' expected between EXTRN names");
-      ++i;
-      if (i >= t.size()) return Error("name expected after ','");
-    }
+    if (!AcceptNameSeparator(t, i, "EXTRN")) return false;
   }
   return true;
 }

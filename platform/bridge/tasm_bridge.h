@@ -94,6 +94,7 @@ class TTasmBridge {
   bool DeclareFrameSlots(const std::vector<TasmToken>& t, bool isArg);
   bool DeclarePublic(const std::vector<TasmToken>& t);
   bool DeclareExtern(const std::vector<TasmToken>& t);
+  bool AcceptNameSeparator(const std::vector<TasmToken>& t, std::size_t& i, const char* directive);
   bool SetModel(const std::vector<TasmToken>& t);
   bool Include(const std::vector<TasmToken>& t);
   bool BeginProc(const std::string& name);
