@@ -20,18 +20,13 @@ namespace {
 constexpr char UnitMagic[] = "Vorlan/02 Symbol Table\x1A";
 static_assert(sizeof UnitMagic - 1 == 23);
 
-
-// A stream over bytes in memory: the whole unit file while it is read, the whole file
-// being composed while it is written.
+// A stream over bytes in memory: the whole unit file while it is read.
 class TBufferStream final : public TStream {
  public:
-  TBufferStream() = default;
   explicit TBufferStream(std::vector<char> bytes) : Bytes(std::move(bytes)) {
     Size = static_cast<std::int32_t>(Bytes.size());
   }
   const char* ClassName() const override { return "TBufferStream"; }
-
-  const std::vector<char>& Data() const { return Bytes; }
 
   std::int32_t Read(void* buffer, std::int32_t count) override {
     std::int32_t available = Size - Position;
@@ -42,28 +37,6 @@ class TBufferStream final : public TStream {
     return n;
   }
 
-  std::int32_t Write(const void* buffer, std::int32_t count) override {
-    if (count <= 0) return 0;
-    std::size_t end = static_cast<std::size_t>(Position) + static_cast<std::size_t>(count);
-    if (static_cast<std::size_t>(Position) == Bytes.size()) {
-      // Composing the file appends: no clearing of bytes about to be overwritten.
-      const char* bytes = static_cast<const char*>(buffer);
-      Bytes.insert(Bytes.end(), bytes, bytes + count);
-      Position = static_cast<std::int32_t>(end);
-      if (Position > Size) Size = Position;
-      return count;
-    }
-    if (end > Bytes.size()) Bytes.resize(end);
-    std::memcpy(Bytes.data() + Position, buffer, static_cast<std::size_t>(count));
-    Position = static_cast<std::int32_t>(end);
-    if (Position > Size) Size = Position;
-    return count;
-  }
-
-  std::int32_t WriteText(const char* text) override {
-    return text ? Write(text, static_cast<std::int32_t>(std::strlen(text))) : 0;
-  }
-
   std::int32_t Seek(std::int32_t offset, std::int32_t origin) override {
     std::int64_t target = Position;
     if (origin == 0) target = offset;
@@ -71,12 +44,6 @@ class TBufferStream final : public TStream {
     if (origin == 2) target = std::int64_t{Size} + offset;
     Position = static_cast<std::int32_t>(std::clamp<std::int64_t>(target, 0, Size));
     return Position;
-  }
-
-  std::int32_t Truncate() override {
-    Bytes.resize(static_cast<std::size_t>(Position));
-    Size = Position;
-    return Size;
   }
 
  private:
@@ -145,11 +112,29 @@ bool NamesFitFormat(const TDefinition* list) {
   return true;
 }
 
-bool WriteWholeFile(std::int32_t handle, const std::vector<char>& bytes) {
-  if (bytes.size() > INT32_MAX) return false;
-  auto size = static_cast<std::int32_t>(bytes.size());
-  return WriteBytes(handle, bytes.data(), size) == size;
-}
+// The unit file being written: the record writers hand it pieces of 64 KB, which go to the
+// file at once, so the file never exists in memory as a whole. A short write, or a file that
+// would pass 2 GB, sets status 5 and ends the writing.
+class TUnitFileWriter final : public TStream {
+ public:
+  explicit TUnitFileWriter(std::int32_t handle) : Handle(handle) {}
+  const char* ClassName() const override { return "TUnitFileWriter"; }
+
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    if (Status != 0) return -1;
+    if (count <= 0) return 0;
+    if (count > INT32_MAX - Position || WriteBytes(Handle, buffer, count) != count) {
+      Status = 5;
+      return -1;
+    }
+    Position += count;
+    Size = Position;
+    return count;
+  }
+
+ private:
+  std::int32_t Handle;
+};
 
 }  // namespace
 
@@ -211,13 +196,12 @@ std::int32_t TCompiler::WriteUnit() {
 
   std::int32_t handle = OpenFile(path.Data, ModeWrite);
   if (handle == InvalidHandle) Error(msgCantWriteUnit);
-  TBufferStream stream;
+  TUnitFileWriter stream(handle);
   stream.Write(UnitMagic, sizeof UnitMagic - 1);
-  bool ok = true;
+  bool ok = stream.Status == 0;
   for (const TDefinition* list : {Units, Constants, Procedures, Classes}) {
     ok = ok && list->Write(&stream, Tokens->Identifiers, Tokens->Strings);
   }
-  ok = ok && WriteWholeFile(handle, stream.Data());
   CloseFile(handle);
   if (!ok) DeleteFile(path.Data);
   return ok ? 1 : 0;

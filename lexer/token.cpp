@@ -67,10 +67,9 @@ void TToken::Print() const {
   Console::WriteNewLine();
 }
 
-TTokenStack::~TTokenStack() {
-  delete Token;
-  TTokenStack* cell = Next;
-  Next = nullptr;
+namespace {
+
+void ReleaseCells(TTokenStack* cell) {
   while (cell) {
     TTokenStack* below = cell->Next;
     cell->Next = nullptr;
@@ -79,12 +78,38 @@ TTokenStack::~TTokenStack() {
   }
 }
 
+}  // namespace
+
+TTokenStack::~TTokenStack() {
+  delete Token;
+  ReleaseCells(Next);
+  Next = nullptr;
+  ReleaseCells(Spare);
+  Spare = nullptr;
+}
+
 void TTokenStack::Push(const TToken* token) {
   if (!token) return;
-  TTokenStack* cell = new TTokenStack;
-  cell->Token = new TToken(*token);
+  TTokenStack* cell = Spare;
+  if (cell) {
+    Spare = cell->Next;
+    cell->Token->Assign(token);
+  } else {
+    cell = new TTokenStack;
+    cell->Token = new TToken(*token);
+  }
   cell->Next = Next;
   Next = cell;
+}
+
+bool TTokenStack::PopInto(TToken* target) {
+  TTokenStack* cell = Next;
+  if (!cell) return false;
+  Next = cell->Next;
+  target->Assign(cell->Token);
+  cell->Next = Spare;
+  Spare = cell;
+  return true;
 }
 
 TToken* TTokenStack::Pop() {

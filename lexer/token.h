@@ -40,10 +40,13 @@ class TToken : public TObject {
   // Tokens, syntax trees and definitions come from the small-object pools.
   V02C_POOLED_ALLOCATION
 
+  // Value comes first: the three 4-byte fields then end the record, and the first 4-byte
+  // field of a definition or a node fills the gap behind Kind, which keeps the millions of
+  // them a word smaller.
+  TTokenValue Value = 0;
   std::int32_t Line = 0;
   std::int32_t Position = 0;
   std::int32_t Kind = tkNone;
-  TTokenValue Value = 0;
 
   // Copies Line, Position, Kind and Value; null changes nothing.
   void Assign(const TToken* other);
@@ -73,5 +76,13 @@ class TTokenStack : public TObject {
   void Push(const TToken* token);
   // The top copy, now owned by the caller, or null when empty.
   TToken* Pop();
+  // Copies the top token into `target` and removes it; false, changing nothing, when empty.
+  // The cell is kept for the next Push, so a token pushed back and taken again costs no
+  // allocation.
+  bool PopInto(TToken* target);
   bool IsEmpty() const { return Next == nullptr; }
+
+ private:
+  // Owned: cells (with their token copies) given up by PopInto, reused by Push.
+  TTokenStack* Spare = nullptr;
 };

@@ -164,12 +164,7 @@ void TTokenStream::SetToken(std::int32_t kind, TTokenValue value, std::int32_t l
 // order) that could succeed, so it is called directly.
 TToken* TTokenStream::NextToken() {
   SkipSpace();
-  if (!Pushed->IsEmpty()) {
-    TToken* token = Pushed->Pop();
-    CurrentToken->Assign(token);
-    delete token;
-    return CurrentToken;
-  }
+  if (Pushed->PopInto(CurrentToken)) return CurrentToken;
   if (AtEnd()) return nullptr;
   bool found = false;
   switch (CharClasses[static_cast<unsigned char>(Source->PeekChar())]) {

@@ -1,4 +1,4 @@
-// Small-object pools: size classes of 16 bytes, each a singly linked free list per thread,
+// Small-object pools: size classes of 8 bytes, each a singly linked free list per thread,
 // refilled by carving a large block. Blocks are recorded in a process-wide list so that
 // they stay reachable (and are never returned); free objects of an ending thread move to a
 // shared reserve under a lock, taken over by the next thread whose list runs empty.
@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr std::size_t Granule = 16;
+// Every pooled class needs no more than 8-byte alignment; finer classes waste less of the
+// millions of nodes.
+constexpr std::size_t Granule = 8;
 constexpr std::size_t ClassCount = Pool::LargestPooled / Granule;
 constexpr std::size_t BlockBytes = Pool::HugeBlock;
 

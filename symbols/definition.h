@@ -76,12 +76,16 @@ class TDefinition : public TToken {
   ~TDefinition() override;
   const char* ClassName() const override { return "TDefinition"; }
 
+  // The 4-byte fields come before the links, so that no padding sits between them.
   std::int32_t Category = ctNone;
   std::int32_t Scope = 0;
   std::int32_t Flags = 0;
+  std::int32_t Type = tyNone;
+  // 1 when Parent is a name stub owned by this definition (made by Read or by Clone of a
+  // definition that had one); not one of the record's fields and never written.
+  std::int32_t OwnsParent = 0;
   // Owned.
   TDefinition* Next = nullptr;
-  std::int32_t Type = tyNone;
   // Borrowed identifier entry, or 0.
   TTokenValue TypeName = 0;
   // Borrowed string-constant entry, or 0.
@@ -95,9 +99,6 @@ class TDefinition : public TToken {
   TDefinition* Subdef2 = nullptr;
   // Owned.
   TSyntaxTree* Code = nullptr;
-  // 1 when Parent is a name stub owned by this definition (made by Read or by Clone of a
-  // definition that had one); not one of the record's fields and never written.
-  std::int32_t OwnsParent = 0;
 
   TDefinition* Clone() const;
   TDefinition* Append(TDefinition* definition);

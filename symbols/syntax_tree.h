@@ -35,8 +35,10 @@ class TSyntaxTree : public TToken {
   ~TSyntaxTree() override;
   const char* ClassName() const override { return "TSyntaxTree"; }
 
+  // The 4-byte fields come before the links, so that no padding sits between them.
   std::int32_t Category = 0;
   std::int32_t Type = tyNone;
+  std::int32_t SymType = stNone;
   // Borrowed identifier entry, or 0.
   TTokenValue TypeName = 0;
   // Owned.
@@ -45,7 +47,6 @@ class TSyntaxTree : public TToken {
   TSyntaxTree* Right = nullptr;
   // Owned.
   TSyntaxTree* Middle = nullptr;
-  std::int32_t SymType = stNone;
   // Borrowed.
   TDefinition* Definition = nullptr;
   // Internal mark, never written to unit files nor listed: the operand of this typecast
