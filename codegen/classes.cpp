@@ -39,9 +39,7 @@ void TCodeGenerator::EmitClasses(TDefinition* first) {
 void TCodeGenerator::EmitFields(TDefinition* first) {
   for (const TDefinition* field = first; field != nullptr; field = field->Next) {
     if (field->Value == 0) continue;
-    Emit("\t\t");
-    EmitVariableName(field);
-    Emit(" DD ?\r\n");
+    EmitWithVariable("\t\t", field, " DD ?\r\n");
   }
 }
 
@@ -53,11 +51,8 @@ void TCodeGenerator::EmitVirtualTable(TDefinition* classDefinition) {
   for (const TDefinition* method = classDefinition->Subdef2; method; method = method->Next) {
     if (!IsVirtualEntry(method)) continue;
     offset += 4;
-    Emit("\t\t?");
-    EmitProcedureName(method);
-    Emit(" = ");
-    EmitNumber(offset);
-    Emit("\r\n");
+    EmitWithProcedure("\t\t?", method, " = ");
+    EmitWithNumber("", offset, "\r\n");
   }
   SmartLinkBegin();
   std::string_view name = NameText(classDefinition->Value);
@@ -75,11 +70,10 @@ void TCodeGenerator::EmitVirtualTable(TDefinition* classDefinition) {
   Emit("?$VMT LABEL byte\r\n");
   Emit("\t\t; parent class VMT\r\n");
   if (const TDefinition* parent = classDefinition->Parent) {
-    TString parentTable(NameText(parent->Value));
-    parentTable.Append("?$VMT");
-    ExternNameIfSmart(&parentTable);
+    std::string_view parentName = NameText(parent->Value);
+    ExternTableIfSmart(parentName);
     Emit("\t\tDD ");
-    EmitString(&parentTable);
+    EmitTableName(parentName);
     Emit("\r\n");
   } else {
     Emit("\t\tDD 0\r\n");
@@ -88,9 +82,7 @@ void TCodeGenerator::EmitVirtualTable(TDefinition* classDefinition) {
   for (const TDefinition* method = classDefinition->Subdef2; method; method = method->Next) {
     if (!IsVirtualEntry(method)) continue;
     ExternIfSmart(method);
-    Emit("\t\tDD ");
-    EmitProcedureName(method);
-    Emit("\r\n");
+    EmitWithProcedure("\t\tDD ", method, "\r\n");
   }
   SmartLinkEnd();
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/decimal.h"
+#include "codegen/generation_feed.h"
 #include "compiler/compiler.h"
 #include "support/streams.h"
 #include "support/tstring.h"
@@ -31,9 +33,16 @@ class TCodeGenerator : public TObject {
   std::int32_t StdcallModel = 0;
   std::int32_t NoSystemUnit = 0;
   std::int32_t SmartLinking = 0;
+  // A label's text, "LBL" (code) or "VAR" (data) and its number, made once when the label
+  // is numbered (MakeLabel, MakeDataLabel) and copied with one move wherever it is written.
+  struct TLabel {
+    char Text[16];
+    std::size_t Length;
+  };
+  // Borrowed: the labels that "next" and "last" jump to; null outside loops.
+  const TLabel* NextTarget = nullptr;
+  const TLabel* LastTarget = nullptr;
   // Borrowed.
-  TString* NextTarget = nullptr;
-  TString* LastTarget = nullptr;
   TDefinition* Procedures = nullptr;
   TDefinition* Classes = nullptr;
   TDefinition* Units = nullptr;
@@ -43,6 +52,10 @@ class TCodeGenerator : public TObject {
   TDefinition* CurrentClass = nullptr;
   TDefinition* CurrentProcedure = nullptr;
   std::int32_t SuperCall = 0;
+  // Borrowed, or null. Set when the generator runs while its unit is still being compiled:
+  // the walk over the unit's procedures then takes each next entry from the feed, the
+  // classes wait for the whole unit, and diagnostics are handed to the feed.
+  TGenerationFeed* Feed = nullptr;
 
   // Module layout (module.cpp).
   void Generate();
@@ -54,6 +67,11 @@ class TCodeGenerator : public TObject {
   // is never held in memory; WriteToFile with the same name completes it. When that file
   // cannot be made, the body stays in memory and WriteToFile reports the failure as usual.
   void BeginOutput(const TString* name);
+  // Closes and removes the temporary file (before a fatal diagnostic, or after a failure).
+  void DiscardOutput();
+  // Removes the temporary file by name only, without touching the open stream: safe from
+  // another thread while the module is written, for a process about to end.
+  void RemoveTemporaryFile() const;
   // Emit and the other writers gather text in a buffer of their own and hand it to Body in
   // large pieces; FlushBody completes Body (Generate and WriteToFile call it at their end).
   void Emit(std::string_view text) {
@@ -64,22 +82,78 @@ class TCodeGenerator : public TObject {
   void FlushBody();
   // Writes a string's text without a line end; does not touch BodyWritten.
   void EmitString(const TString* text);
+  // A text longer than the room left goes through EmitLargeText; others are copied inline.
   void EmitText(std::string_view text) {
-    auto n = static_cast<std::int32_t>(text.size());
-    if (n > PendingSize - PendingLength) {
+    if (text.size() > Room()) {
       EmitLargeText(text);
       return;
     }
-    std::memcpy(Pending.get() + PendingLength, text.data(), text.size());
-    PendingLength += n;
+    Cursor = CopyText(Cursor, text);
   }
-  void EmitNumber(std::int32_t value);
+  // Copies a text to `out` and returns its end; up to 16 bytes take at most two overlapping
+  // moves of one width, so that names need no call of memcpy.
+  static char* CopyText(char* out, std::string_view text) {
+    std::size_t n = text.size();
+    const char* from = text.data();
+    if (n > 16) {
+      std::memcpy(out, from, n);
+    } else if (n >= 8) {
+      std::memcpy(out, from, 8);
+      std::memcpy(out + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, from, 4);
+      std::memcpy(out + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      out[0] = from[0];
+      out[n / 2] = from[n / 2];
+      out[n - 1] = from[n - 1];
+    }
+    return out + n;
+  }
+  void EmitNumber(std::int32_t value) { PutNumbered({}, value, {}); }
+  // Labels of both kinds are numbered from 1 by one counter, LabelCount. NewLabel and
+  // NewDataLabel return the text of the next one (owned by the caller).
+  TLabel MakeLabel() { return NextLabel("LBL"); }
+  TLabel MakeDataLabel() { return NextLabel("VAR"); }
   TString* NewLabel();
   TString* NewDataLabel();
+  // Emit(before), a number, a label or a symbol, then Emit(after), with one room check.
+  void EmitWithNumber(std::string_view before, std::int32_t value, std::string_view after) {
+    BodyWritten = 1;
+    PutNumbered(before, value, after);
+  }
+  void EmitWithLabel(std::string_view before, const TLabel& label, std::string_view after) {
+    BodyWritten = 1;
+    char* out = CopyText(Reserve(before.size() + sizeof label.Text + after.size()), before);
+    std::memcpy(out, label.Text, sizeof label.Text);
+    Commit(CopyText(out + label.Length, after));
+  }
+  // An argument or local of the current procedure takes its symbol from the frame.
+  void EmitWithVariable(std::string_view before, const TDefinition* variable,
+                        std::string_view after) {
+    for (const TFrameSymbol& symbol : FrameSymbols) {
+      if (symbol.Variable != variable) continue;
+      BodyWritten = 1;
+      char* out = CopyText(Reserve(before.size() + sizeof symbol.Text + after.size()), before);
+      std::memcpy(out, symbol.Text, sizeof symbol.Text);
+      Commit(CopyText(out + symbol.Length, after));
+      return;
+    }
+    EmitWithSymbolOf(before, variable, after);
+  }
+  void EmitWithProcedure(std::string_view before, const TDefinition* procedure,
+                         std::string_view after) {
+    Emit(before);
+    EmitProcedureName(procedure);
+    Emit(after);
+  }
   void SmartLinkBegin();
   void SmartLinkEnd();
   void ExternIfSmart(const TDefinition* procedure);
   void ExternNameIfSmart(const TString* symbol);
+  // The symbol of a class's virtual table, "class?$VMT", and ExternNameIfSmart of it.
+  void EmitTableName(std::string_view className);
+  void ExternTableIfSmart(std::string_view className);
   void EmitProcedureName(const TDefinition* procedure);
   void EmitVariableName(const TDefinition* variable);
   void EmitTypeCode(std::int32_t type, TTokenValue className);
@@ -114,7 +188,7 @@ class TCodeGenerator : public TObject {
   void EmitCountingFor(TSyntaxTree* node);
   void EmitGeneralFor(TSyntaxTree* node);
   void EmitCase(TSyntaxTree* node);
-  void EmitCaseLabels(TSyntaxTree* labels, const TString* target);
+  void EmitCaseLabels(TSyntaxTree* labels, const TLabel& target);
   void EmitDel(TSyntaxTree* node);
 
   // Classes (classes.cpp).
@@ -123,18 +197,44 @@ class TCodeGenerator : public TObject {
   void EmitVirtualTable(TDefinition* classDefinition);
 
   // Static data (data.cpp).
+  // The DB lines of a text, returned (owned by the caller) rather than emitted.
   TString* EmitStringData(const TString* text);
   void EmitConstantArray(TSyntaxTree* node);
 
  private:
   // Module layout (module.cpp).
-  static constexpr std::int32_t PendingSize = 1 << 20;
-  // Owned: text emitted but not yet handed to Body.
+  static constexpr std::size_t PendingSize = 1 << 20;
+  // Owned: the buffer of text emitted but not yet handed to Body, which runs from its start
+  // to Cursor; Limit is its end. It holds PendingSize bytes, or more once a symbol longer
+  // than that has been written (see Reserve).
   std::unique_ptr<char[]> Pending;
-  std::int32_t PendingLength = 0;
+  char* Cursor = nullptr;
+  char* Limit = nullptr;
   // 1 when Body refused text (it holds at most 2 GB); WriteToFile then fails as a whole.
   std::int32_t BodyOverflow = 0;
   void AppendToBody(const char* text, std::int32_t length);
+  std::size_t Room() const { return static_cast<std::size_t>(Limit - Cursor); }
+  // The end of the buffer with room for `n` more bytes, for a text written in pieces; Commit
+  // takes the end of what was written there.
+  char* Reserve(std::size_t n) {
+    if (n > Room()) MakeRoom(n);
+    return Cursor;
+  }
+  void Commit(char* end) { Cursor = end; }
+  // Flushes the buffer, and enlarges it when `n` bytes would not fit even then.
+  void MakeRoom(std::size_t n);
+  // `before`, a number in decimal, then `after`.
+  void PutNumbered(std::string_view before, std::int32_t number, std::string_view after) {
+    char* out = CopyText(Reserve(before.size() + Decimal::MaxLength + after.size()), before);
+    Commit(CopyText(Decimal::Write(out, number), after));
+  }
+  TLabel NextLabel(const char (&prefix)[4]) {
+    TLabel label{};
+    std::memcpy(label.Text, prefix, 3);
+    label.Length =
+        static_cast<std::size_t>(Decimal::Write(label.Text + 3, ++LabelCount) - label.Text);
+    return label;
+  }
   // Owned: the temporary file the module streams into after BeginOutput, else null.
   std::unique_ptr<TFileStream> Output;
   TString OutputTemporary;
@@ -143,8 +243,6 @@ class TCodeGenerator : public TObject {
   std::int32_t OutputFailed = 0;
   void PutOutput(std::string_view text);
   void FinishOutput();
-  // Closes and removes the temporary file (before a fatal diagnostic, or after a failure).
-  void DiscardOutput();
   [[noreturn]] void ReportWriteFailure();
   void EmitLargeText(std::string_view text);
   void EmitUnitsSection(const TString* versionLine);
@@ -159,8 +257,40 @@ class TCodeGenerator : public TObject {
   void EmitResultAndReturn(const TDefinition* procedure, std::int32_t frameLines);
   // Scratch list for walking an argument chain backwards without recursion.
   std::vector<const TDefinition*> ReversedArguments;
+  // The symbols of the current procedure's arguments and locals, made once for the ARG and
+  // LOCAL lines and taken from here wherever the body names them (see EmitWithVariable).
+  // Only the first FrameSymbolLimit symbols of up to 16 characters are kept, so that a
+  // search stays short and a symbol is copied with one move; others are made at every use.
+  struct TFrameSymbol {
+    const TDefinition* Variable;
+    char Text[16];
+    std::size_t Length;
+  };
+  static constexpr std::size_t FrameSymbolLimit = 32;
+  std::vector<TFrameSymbol> FrameSymbols;
+  void AddFrameSymbol(const TDefinition* variable);
+  // The symbol twice, as in the PUBLIC and PROC lines of a procedure, made once.
+  void EmitWithProcedureTwice(std::string_view before, const TDefinition* procedure,
+                              std::string_view between, std::string_view after);
+  // EmitWithVariable for a variable whose symbol is not in the frame.
+  void EmitWithSymbolOf(std::string_view before, const TDefinition* variable,
+                        std::string_view after);
+  // Empties the frame symbols when the procedure is done, also when a fatal error ends it,
+  // so that no later definition at the same address is given an old text.
+  class TFrameScope {
+   public:
+    explicit TFrameScope(TCodeGenerator* generator) : Generator(generator) {}
+    ~TFrameScope() { Generator->FrameSymbols.clear(); }
+    TFrameScope(const TFrameScope&) = delete;
+    TFrameScope& operator=(const TFrameScope&) = delete;
+
+   private:
+    TCodeGenerator* Generator;
+  };
 
   // Static data (data.cpp).
+  // The DB lines of a text, emitted.
+  void EmitStringLines(const TString* text);
   void EmitArrayElement(TSyntaxTree* element, std::int32_t elementType);
 
   // ---- Helpers of the expression, operator and statement code -------------------------
@@ -185,11 +315,14 @@ class TCodeGenerator : public TObject {
   // Statements (statements.cpp).
   void EmitStatement(TSyntaxTree* node);
   void EmitAsm(TSyntaxTree* node);
-  void EmitLoopExit(TSyntaxTree* node, const TString* target, std::int32_t message);
+  void EmitLoopExit(TSyntaxTree* node, const TLabel* target, std::int32_t message);
   void EmitRet(TSyntaxTree* result);
-  void EmitCaseLabel(TSyntaxTree* label, const TString* target);
-  void EmitLabel(const TString* label);
-  void EmitJump(std::string_view instruction, const TString* label);
+  void EmitCaseLabel(TSyntaxTree* label, const TLabel& target);
+  // The line "LBLn:" of a code label, and the line of a jump to one.
+  void EmitLabel(const TLabel& label) { EmitWithLabel("", label, ":\r\n"); }
+  void EmitJump(std::string_view instruction, const TLabel& label) {
+    EmitWithLabel(instruction, label, "\r\n");
+  }
 
   // The "new" value whose byte count the enclosing call node has just pushed; a "new" of
   // another type than an object reached any other way has no size (internal error).

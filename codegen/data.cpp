@@ -5,56 +5,108 @@
 // data segment where the expression stands; the code then loads its address into EAX.
 #include "codegen/code_generator.h"
 
-#include "support/services.h"
-
 namespace {
 
-// Codes 32 to 239 except the double quote go inside quotes.
-bool IsQuotable(unsigned char c) { return c >= 32 && c <= 239 && c != '"'; }
+// Codes 32 to 239 except the double quote go inside quotes; the table answers by code.
+constexpr bool IsQuotableCode(unsigned char c) { return c >= 32 && c <= 239 && c != '"'; }
 
-// The operand text of the DB line being built and whether it is inside quotes.
-struct TDataLine {
-  TString* Result;
-  TString Text;
-  bool Quoted = false;
-
-  void Put(unsigned char c) {
-    if (IsQuotable(c)) {
-      if (!Quoted) {
-        if (Text.Length != 0) Text.Append(", ");
-        Text.AppendChar('"');
-        Quoted = true;
-      }
-      Text.AppendChar(static_cast<char>(c));
-    } else {
-      if (Quoted) {
-        Text.Append("\", ");
-        Quoted = false;
-      } else if (Text.Length != 0) {
-        Text.Append(", ");
-      }
-      Text.Append(IntToText(c));
-    }
-    if (Text.Length > 50) {
-      CloseQuote();
-      Flush();
-    }
-  }
-
-  void CloseQuote() {
-    if (!Quoted) return;
-    Text.AppendChar('"');
-    Quoted = false;
-  }
-
-  void Flush() {
-    if (Text.Length == 0) return;
-    Result->Append("\t\tDB\t");
-    Result->Append(&Text);
-    Result->Append("\r\n");
-    Text.Assign("", 0);
+struct TQuotableTable {
+  bool Codes[256] = {};
+  constexpr TQuotableTable() {
+    for (int c = 0; c < 256; ++c) Codes[c] = IsQuotableCode(static_cast<unsigned char>(c));
   }
 };
+
+constexpr TQuotableTable QuotableTable;
+
+bool IsQuotable(unsigned char c) { return QuotableTable.Codes[c]; }
+
+// A DB line is split once its operand text is longer than this.
+constexpr std::int32_t LineLimit = 50;
+
+// Writes the DB lines of a text through Put (a callable taking a string_view): a run of
+// quotable bytes goes out in one piece, every other byte as its decimal number. Length is
+// the operand text of the open line so far, 0 when no line is open.
+template <class TPut>
+class TDataLines {
+ public:
+  explicit TDataLines(TPut put) : Put(put) {}
+
+  void Text(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (!IsQuotable(static_cast<unsigned char>(bytes.front()))) {
+        Number(static_cast<unsigned char>(bytes.front()));
+        bytes.remove_prefix(1);
+        continue;
+      }
+      std::size_t run = 1;
+      while (run < bytes.size() && IsQuotable(static_cast<unsigned char>(bytes[run]))) ++run;
+      Quotable(bytes.substr(0, run));
+      bytes.remove_prefix(run);
+    }
+  }
+
+  // The terminating zero, then the end of the open line.
+  void Finish() {
+    Number(0);
+    if (Length != 0) Put("\r\n");
+  }
+
+ private:
+  TPut Put;
+  std::int32_t Length = 0;
+  bool Quoted = false;
+
+  // The line is split after the byte that makes it longer than LineLimit.
+  void Quotable(std::string_view run) {
+    while (!run.empty()) {
+      if (!Quoted) {
+        Put(Length == 0 ? std::string_view("\t\tDB\t\"") : std::string_view(", \""));
+        Length += Length == 0 ? 1 : 3;
+        Quoted = true;
+      }
+      std::int32_t fits = LineLimit + 1 - Length;
+      std::size_t part = fits > 1 ? static_cast<std::size_t>(fits) : 1;
+      if (part > run.size()) part = run.size();
+      Put(run.substr(0, part));
+      Length += static_cast<std::int32_t>(part);
+      run.remove_prefix(part);
+      if (Length > LineLimit) {
+        Put("\"\r\n");
+        Length = 0;
+        Quoted = false;
+      }
+    }
+  }
+
+  void Number(unsigned char c) {
+    if (Quoted) {
+      Put("\", ");
+      Length += 3;
+      Quoted = false;
+    } else if (Length != 0) {
+      Put(", ");
+      Length += 2;
+    } else {
+      Put("\t\tDB\t");
+    }
+    char digits[Decimal::MaxLength];
+    char* end = Decimal::Write(digits, c);
+    Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    Length += static_cast<std::int32_t>(end - digits);
+    if (Length > LineLimit) {
+      Put("\r\n");
+      Length = 0;
+    }
+  }
+};
+
+template <class TPut>
+void WriteDataLines(const TString* text, TPut put) {
+  TDataLines<TPut> lines(put);
+  if (text != nullptr) lines.Text(text->View());
+  lines.Finish();
+}
 
 bool IsNullWord(const TSyntaxTree* node) { return node->IsWord(rwNull); }
 
@@ -68,13 +120,12 @@ bool IsRejectedElement(const TSyntaxTree* node) {
 
 TString* TCodeGenerator::EmitStringData(const TString* text) {
   auto* result = new TString();
-  TDataLine line{result, TString()};
-  std::string_view bytes = text ? text->View() : std::string_view();
-  for (char c : bytes) line.Put(static_cast<unsigned char>(c));
-  line.Put(0);
-  line.CloseQuote();
-  line.Flush();
+  WriteDataLines(text, [result](std::string_view piece) { result->Append(piece); });
   return result;
+}
+
+void TCodeGenerator::EmitStringLines(const TString* text) {
+  WriteDataLines(text, [this](std::string_view piece) { EmitText(piece); });
 }
 
 // The elements form a right-leaning "," tree: each "," holds one element in Left and the
@@ -84,14 +135,13 @@ void TCodeGenerator::EmitConstantArray(TSyntaxTree* node) {
   if (node == nullptr) return;
   std::int32_t elementType = node->Type & ~tyArray;
   Emit("\t; constant array initialization\r\n");
-  TString* arrayLabel = NewDataLabel();
+  TLabel arrayLabel = MakeDataLabel();
   std::int32_t firstElementLabel = LabelCount + 1;
   if (elementType == tyStr) {
     Emit("\t.DATA\r\n\t; string data for static array\r\n");
   } else {
-    Emit("\t.DATA\r\n\t; ordinal static array data\r\n\t");
-    EmitString(arrayLabel);
-    Emit("\tLABEL\tbyte\r\n");
+    EmitWithLabel("\t.DATA\r\n\t; ordinal static array data\r\n\t", arrayLabel,
+                  "\tLABEL\tbyte\r\n");
   }
   TSyntaxTree* rest = node->Right;
   while (rest != nullptr) {
@@ -105,19 +155,13 @@ void TCodeGenerator::EmitConstantArray(TSyntaxTree* node) {
   }
   if (elementType == tyChar) Emit("\t\tDB\t0\r\n");
   if (elementType == tyStr) {
-    Emit("\t; array of pointers to string data\r\n\t");
-    EmitString(arrayLabel);
-    Emit("\tLABEL\tbyte\r\n");
+    EmitWithLabel("\t; array of pointers to string data\r\n\t", arrayLabel, "\tLABEL\tbyte\r\n");
     for (std::int32_t n = firstElementLabel; n <= LabelCount; ++n) {
-      Emit("\t\tDD\tVAR");
-      EmitNumber(n);
-      Emit("\r\n");
+      EmitWithNumber("\t\tDD\tVAR", n, "\r\n");
     }
   }
-  Emit("\t.CODE\r\n\t\t; load array address into EAX\r\n\t\tLEA\tEAX, ");
-  EmitString(arrayLabel);
-  Emit("\r\n");
-  delete arrayLabel;
+  EmitWithLabel("\t.CODE\r\n\t\t; load array address into EAX\r\n\t\tLEA\tEAX, ", arrayLabel,
+                "\r\n");
 }
 
 // Elements of the wrong kind, and arrays of any type but "int", "char" and "str", draw
@@ -147,18 +191,13 @@ void TCodeGenerator::EmitArrayElement(TSyntaxTree* element, std::int32_t element
       Emit("\r\n");
       return;
     case tyStr: {
-      TString* label = NewDataLabel();
-      Emit("\t");
-      EmitString(label);
+      TLabel label = MakeDataLabel();
       if (element->Kind == tkString) {
-        Emit("\tLABEL\tbyte\r\n");
-        TString* data = EmitStringData(TTree::KeyOf(element->Entry()));
-        EmitString(data);
-        delete data;
+        EmitWithLabel("\t", label, "\tLABEL\tbyte\r\n");
+        EmitStringLines(TTree::KeyOf(element->Entry()));
       } else {
-        Emit("\tEQU\t0\r\n");
+        EmitWithLabel("\t", label, "\tEQU\t0\r\n");
       }
-      delete label;
       return;
     }
     default:

@@ -6,8 +6,6 @@
 // themselves are in operators.cpp.
 #include "codegen/code_generator.h"
 
-#include <memory>
-
 namespace {
 
 bool IsCommaNode(const TSyntaxTree* node) {
@@ -35,9 +33,7 @@ void TCodeGenerator::EmitValue(TSyntaxTree* node) {
   switch (node->Kind) {
     case tkInteger:
     case tkCharacter:
-      Emit("\t\tMOV\tEAX, ");
-      EmitNumber(node->Number());
-      Emit("\r\n");
+      EmitWithNumber("\t\tMOV\tEAX, ", node->Number(), "\r\n");
       break;
     case tkString: EmitStringConstant(node); break;
     case tkReservedWord: EmitReservedWordValue(node); break;
@@ -49,15 +45,10 @@ void TCodeGenerator::EmitValue(TSyntaxTree* node) {
 // Each occurrence of a string constant gets its own data block and label, placed in the
 // data segment at this point of the code.
 void TCodeGenerator::EmitStringConstant(const TSyntaxTree* node) {
-  std::unique_ptr<TString> label(NewDataLabel());
-  Emit("\t.DATA\r\n\t");
-  EmitString(label.get());
-  Emit("\tLABEL\tbyte\r\n");
-  std::unique_ptr<TString> data(EmitStringData(TTree::KeyOf(node->Entry())));
-  EmitString(data.get());
-  Emit("\t.CODE\r\n\t\tLEA\tEAX, ");
-  EmitString(label.get());
-  Emit("\r\n");
+  TLabel label = MakeDataLabel();
+  EmitWithLabel("\t.DATA\r\n\t", label, "\tLABEL\tbyte\r\n");
+  EmitStringLines(TTree::KeyOf(node->Entry()));
+  EmitWithLabel("\t.CODE\r\n\t\tLEA\tEAX, ", label, "\r\n");
 }
 
 // "create" and "destroy" with a Definition call a constructor or destructor on the object
@@ -105,15 +96,14 @@ void TCodeGenerator::EmitNew(TSyntaxTree* node) {
   EmitDirectCall(node->Definition);
 }
 
-// ExternNameIfSmart of the class's table symbol, then "LEA register, class?$VMT".
+// ExternTableIfSmart of the class's table symbol, then "LEA register, class?$VMT".
 void TCodeGenerator::EmitVmtSymbolLoad(std::string_view registerName, TTokenValue className) {
-  TString symbol(NameText(className));
-  symbol.Append("?$VMT");
-  ExternNameIfSmart(&symbol);
+  std::string_view name = NameText(className);
+  ExternTableIfSmart(name);
   Emit("\t\tLEA\t");
   EmitText(registerName);
   EmitText(", ");
-  EmitString(&symbol);
+  EmitTableName(name);
   Emit("\r\n");
 }
 
@@ -126,9 +116,7 @@ void TCodeGenerator::EmitIdentifierValue(TSyntaxTree* node) {
     case stLocal:
     case stArgument:
       if (definition == nullptr) Error(node, msgInternalError);
-      Emit("\t\tLEA\tEAX, [");
-      EmitVariableName(definition);
-      Emit("]\r\n");
+      EmitWithVariable("\t\tLEA\tEAX, [", definition, "]\r\n");
       break;
     case stField:
       if (definition == nullptr || definition->Parent == nullptr) Error(node, msgInternalError);
@@ -167,9 +155,7 @@ void TCodeGenerator::EmitMethodValue(TSyntaxTree* node) {
       Emit("\t\tMOV\tEAX, [EAX + $VMT]\r\n");
     }
     ExternIfSmart(method);
-    Emit("\t\tCALL\t[EAX + ?");
-    EmitProcedureName(method);
-    Emit("]\r\n");
+    EmitWithProcedure("\t\tCALL\t[EAX + ?", method, "]\r\n");
     EmitCallCleanup(method);
   } else {
     EmitDirectCall(method);
@@ -179,9 +165,7 @@ void TCodeGenerator::EmitMethodValue(TSyntaxTree* node) {
 
 void TCodeGenerator::EmitDirectCall(const TDefinition* procedure) {
   ExternIfSmart(procedure);
-  Emit("\t\tCALL\t");
-  EmitProcedureName(procedure);
-  Emit("\r\n");
+  EmitWithProcedure("\t\tCALL\t", procedure, "\r\n");
   EmitCallCleanup(procedure);
 }
 
@@ -285,9 +269,7 @@ void TCodeGenerator::EmitCallCleanup(const TDefinition* procedure) {
   if (procedure == nullptr || (procedure->Flags & ccMask) != ccCdecl) return;
   std::int32_t words = ArgumentWords(procedure);
   if (words == 0) return;
-  Emit("\t\tADD\tESP, ");
-  EmitNumber(words * 4);
-  Emit("\r\n");
+  EmitWithNumber("\t\tADD\tESP, ", words * 4, "\r\n");
 }
 
 // x.m: the object pointer of x in EAX, then the field's address or the method's result.

@@ -33,6 +33,118 @@ constexpr std::string_view Footer =
 // The assembly file is written under this suffix and renamed into place when complete.
 constexpr std::string_view TemporarySuffix = ".part";
 
+// The pieces of the type code in a symbol (see EmitTypeCode); the letters are indexed by
+// the base type, every kind of object being "x" followed by its class name.
+constexpr char TypeLetters[] = "ucifsxxx";
+
+std::string_view TypeClassName(std::int32_t type, TTokenValue className) {
+  if ((type & tyBaseMask) < tyObject) return {};
+  return TTokenStream::EntryText(className);
+}
+
+std::size_t TypeCodeSize(std::int32_t type, TTokenValue className) {
+  return ((type & tyArray) ? 2 : 1) + TypeClassName(type, className).size();
+}
+
+char* PutTypeCode(char* out, std::int32_t type, TTokenValue className) {
+  if (type & tyArray) *out++ = 'a';
+  *out++ = TypeLetters[type & tyBaseMask];
+  if ((type & tyBaseMask) < tyObject) return out;
+  return TCodeGenerator::CopyText(out, TypeClassName(type, className));
+}
+
+// A variable's symbol: "class?" for a member of a class, the name, "$" and the type code.
+class TVariableSymbol {
+ public:
+  explicit TVariableSymbol(const TDefinition* variable)
+      : Variable(variable), Name(TTokenStream::EntryText(variable->Value)) {
+    const TDefinition* owner = variable->Parent;
+    if (owner != nullptr && owner->Category == ctClass && owner->Value != 0) {
+      Member = true;
+      ClassName = TTokenStream::EntryText(owner->Value);
+    }
+  }
+  std::size_t Size() const {
+    return (Member ? ClassName.size() + 1 : 0) + Name.size() + 1 +
+           TypeCodeSize(Variable->Type, Variable->TypeName);
+  }
+  char* Put(char* out) const {
+    if (Member) {
+      out = TCodeGenerator::CopyText(out, ClassName);
+      *out++ = '?';
+    }
+    out = TCodeGenerator::CopyText(out, Name);
+    *out++ = '$';
+    return PutTypeCode(out, Variable->Type, Variable->TypeName);
+  }
+
+ private:
+  const TDefinition* Variable;
+  std::string_view Name;
+  bool Member = false;
+  std::string_view ClassName;
+};
+
+// A procedure's symbol: an "extern" name is the whole symbol; otherwise "class?" for a
+// method, the name ("$Create" for a constructor, nothing for a destructor), "$", the result's
+// type code, "$", and "$" and the type code of each argument.
+class TProcedureSymbol {
+ public:
+  explicit TProcedureSymbol(const TDefinition* procedure) : Procedure(procedure) {
+    if (procedure->ExternalName != 0) {
+      External = true;
+      Name = TTokenStream::EntryText(procedure->ExternalName);
+      return;
+    }
+    const TDefinition* owner = procedure->Parent;
+    if (owner != nullptr && owner->Value != 0) {
+      Method = true;
+      ClassName = TTokenStream::EntryText(owner->Value);
+    }
+    if (procedure->Kind == tkIdentifier) {
+      Name = TTokenStream::EntryText(procedure->Value);
+    } else if (procedure->Value == rwCreate) {
+      Name = "$Create";
+    }
+  }
+  std::size_t Size() const {
+    if (External) return Name.size();
+    std::size_t size = (Method ? ClassName.size() + 1 : 0) + Name.size() + 2 +
+                       TypeCodeSize(Procedure->Type, Procedure->TypeName);
+    for (const TDefinition* argument = Procedure->Subdef1; argument; argument = argument->Next) {
+      size += 1 + TypeCodeSize(argument->Type, argument->TypeName);
+    }
+    return size;
+  }
+  char* Put(char* out) const {
+    if (External) return TCodeGenerator::CopyText(out, Name);
+    if (Method) {
+      out = TCodeGenerator::CopyText(out, ClassName);
+      *out++ = '?';
+    }
+    out = TCodeGenerator::CopyText(out, Name);
+    *out++ = '$';
+    out = PutTypeCode(out, Procedure->Type, Procedure->TypeName);
+    *out++ = '$';
+    for (const TDefinition* argument = Procedure->Subdef1; argument; argument = argument->Next) {
+      *out++ = '$';
+      out = PutTypeCode(out, argument->Type, argument->TypeName);
+    }
+    return out;
+  }
+
+ private:
+  const TDefinition* Procedure;
+  bool External = false;
+  bool Method = false;
+  std::string_view ClassName;
+  std::string_view Name;
+};
+
+TString* LabelText(const TCodeGenerator::TLabel& label) {
+  return new TString(std::string_view(label.Text, label.Length));
+}
+
 // Collects the output in large pieces so that a module of any size takes few writes.
 class TFileWriter {
  public:
@@ -98,7 +210,9 @@ TCodeGenerator::TCodeGenerator(TCompiler* compiler) {
   Version->Append(VersionBuild);
   Version->Append(VersionDate);
   Body = new TMemoryStream();
-  Pending = std::make_unique<char[]>(PendingSize);
+  Pending.reset(new char[PendingSize]);
+  Cursor = Pending.get();
+  Limit = Cursor + PendingSize;
   Compiler = compiler;
   if (compiler == nullptr) return;
   Procedures = compiler->Procedures;
@@ -129,6 +243,7 @@ void TCodeGenerator::Generate() {
   CurrentClass = nullptr;
   EmitProcedures(Procedures);
   NewLine();
+  if (Feed) Feed->AwaitUnit();
   EmitClasses(Classes);
   NewLine();
   FlushBody();
@@ -246,6 +361,10 @@ void TCodeGenerator::DiscardOutput() {
   DeleteFile(OutputTemporary.Data);
 }
 
+void TCodeGenerator::RemoveTemporaryFile() const {
+  if (OutputTemporary.Length > 0) DeleteFile(OutputTemporary.Data);
+}
+
 void TCodeGenerator::ComposeHeader(TString* header) const {
   header->Append(HeaderStart);
   header->Append("Translator version ");
@@ -259,9 +378,9 @@ void TCodeGenerator::ComposeHeader(TString* header) const {
 }
 
 void TCodeGenerator::FlushBody() {
-  if (PendingLength == 0) return;
-  AppendToBody(Pending.get(), PendingLength);
-  PendingLength = 0;
+  if (Cursor == Pending.get()) return;
+  AppendToBody(Pending.get(), static_cast<std::int32_t>(Cursor - Pending.get()));
+  Cursor = Pending.get();
 }
 
 void TCodeGenerator::AppendToBody(const char* text, std::int32_t length) {
@@ -275,32 +394,30 @@ void TCodeGenerator::AppendToBody(const char* text, std::int32_t length) {
 // A text longer than the room left: the buffer goes first, then the text or its copy.
 void TCodeGenerator::EmitLargeText(std::string_view text) {
   FlushBody();
-  if (text.size() >= static_cast<std::size_t>(PendingSize)) {
+  if (text.size() >= static_cast<std::size_t>(Limit - Cursor)) {
     AppendToBody(text.data(), static_cast<std::int32_t>(text.size()));
     return;
   }
-  std::memcpy(Pending.get(), text.data(), text.size());
-  PendingLength = static_cast<std::int32_t>(text.size());
+  Cursor = CopyText(Cursor, text);
+}
+
+// The buffer is empty after the flush, so a larger one replaces it without copying.
+void TCodeGenerator::MakeRoom(std::size_t n) {
+  FlushBody();
+  if (n <= Room()) return;
+  Pending.reset(new char[n]);
+  Cursor = Pending.get();
+  Limit = Cursor + n;
 }
 
 void TCodeGenerator::EmitString(const TString* text) {
   if (text != nullptr) EmitText(text->View());
 }
 
-void TCodeGenerator::EmitNumber(std::int32_t value) { EmitText(IntToText(value)); }
-
 // "LBL" and "VAR" labels share one counter, so no two labels of a module share a number.
-TString* TCodeGenerator::NewLabel() {
-  auto* label = new TString("LBL");
-  label->Append(IntToText(++LabelCount));
-  return label;
-}
+TString* TCodeGenerator::NewLabel() { return LabelText(MakeLabel()); }
 
-TString* TCodeGenerator::NewDataLabel() {
-  auto* label = new TString("VAR");
-  label->Append(IntToText(++LabelCount));
-  return label;
-}
+TString* TCodeGenerator::NewDataLabel() { return LabelText(MakeDataLabel()); }
 
 // A section is assembled when SMART_LINKING is undefined, or when its SYMBOL_n is defined.
 void TCodeGenerator::SmartLinkBegin() {
@@ -319,9 +436,7 @@ void TCodeGenerator::SmartLinkEnd() {
 // A procedure's calls of itself need no EXTRN line.
 void TCodeGenerator::ExternIfSmart(const TDefinition* procedure) {
   if (!SmartLinking || procedure == CurrentProcedure) return;
-  Emit("\tifdef SMART_LINKING\r\n\t\tEXTRN ");
-  EmitProcedureName(procedure);
-  Emit(": NEAR\r\n\tendif\r\n");
+  EmitWithProcedure("\tifdef SMART_LINKING\r\n\t\tEXTRN ", procedure, ": NEAR\r\n\tendif\r\n");
 }
 
 void TCodeGenerator::ExternNameIfSmart(const TString* symbol) {
@@ -333,71 +448,76 @@ void TCodeGenerator::ExternNameIfSmart(const TString* symbol) {
 
 // "a" for an array, then the base type's letter; an object adds its class name.
 void TCodeGenerator::EmitTypeCode(std::int32_t type, TTokenValue className) {
-  if (type & tyArray) EmitText("a");
-  switch (type & tyBaseMask) {
-    case tyNone:
-      EmitText("u");
-      break;
-    case tyChar:
-      EmitText("c");
-      break;
-    case tyInt:
-      EmitText("i");
-      break;
-    case tyFloat:
-      EmitText("f");
-      break;
-    case tyStr:
-      EmitText("s");
-      break;
-    default:
-      EmitText("x");
-      EmitText(NameText(className));
-      break;
-  }
+  Commit(PutTypeCode(Reserve(TypeCodeSize(type, className)), type, className));
 }
 
-// An "extern" name is the whole symbol; otherwise class prefix, name, result type and the
-// types of the arguments, so overloads and methods of different classes never clash.
+// Overloads and methods of different classes never share a symbol (see TProcedureSymbol).
 void TCodeGenerator::EmitProcedureName(const TDefinition* procedure) {
   if (procedure == nullptr) return;
-  if (procedure->ExternalName != 0) {
-    EmitText(NameText(procedure->ExternalName));
-    return;
-  }
-  if (procedure->Parent != nullptr && procedure->Parent->Value != 0) {
-    EmitText(NameText(procedure->Parent->Value));
-    EmitText("?");
-  }
-  if (procedure->Kind == tkIdentifier) {
-    EmitText(NameText(procedure->Value));
-  } else if (procedure->Value == rwCreate) {
-    EmitText("$Create");
-  }
-  EmitText("$");
-  EmitTypeCode(procedure->Type, procedure->TypeName);
-  EmitText("$");
-  for (const TDefinition* argument = procedure->Subdef1; argument; argument = argument->Next) {
-    EmitText("$");
-    EmitTypeCode(argument->Type, argument->TypeName);
-  }
+  TProcedureSymbol symbol(procedure);
+  Commit(symbol.Put(Reserve(symbol.Size())));
 }
 
 void TCodeGenerator::EmitVariableName(const TDefinition* variable) {
   if (variable == nullptr) return;
-  const TDefinition* owner = variable->Parent;
-  if (owner != nullptr && owner->Category == ctClass && owner->Value != 0) {
-    EmitText(NameText(owner->Value));
-    EmitText("?");
+  TVariableSymbol symbol(variable);
+  Commit(symbol.Put(Reserve(symbol.Size())));
+}
+
+void TCodeGenerator::EmitWithProcedureTwice(std::string_view before, const TDefinition* procedure,
+                                            std::string_view between, std::string_view after) {
+  BodyWritten = 1;
+  TProcedureSymbol symbol(procedure);
+  std::size_t size = symbol.Size();
+  char* out =
+      CopyText(Reserve(before.size() + size + between.size() + size + after.size()), before);
+  std::string_view text(out, size);
+  out = CopyText(symbol.Put(out), between);
+  Commit(CopyText(CopyText(out, text), after));
+}
+
+void TCodeGenerator::EmitWithSymbolOf(std::string_view before, const TDefinition* variable,
+                                      std::string_view after) {
+  BodyWritten = 1;
+  if (variable == nullptr) {
+    EmitText(before);
+    EmitText(after);
+    return;
   }
-  EmitText(NameText(variable->Value));
-  EmitText("$");
-  EmitTypeCode(variable->Type, variable->TypeName);
+  TVariableSymbol symbol(variable);
+  char* out = Reserve(before.size() + symbol.Size() + after.size());
+  out = symbol.Put(CopyText(out, before));
+  Commit(CopyText(out, after));
+}
+
+void TCodeGenerator::AddFrameSymbol(const TDefinition* variable) {
+  if (variable == nullptr || FrameSymbols.size() >= FrameSymbolLimit) return;
+  TVariableSymbol symbol(variable);
+  TFrameSymbol entry{variable, {}, symbol.Size()};
+  if (entry.Length > sizeof entry.Text) return;
+  symbol.Put(entry.Text);
+  FrameSymbols.push_back(entry);
+}
+
+void TCodeGenerator::EmitTableName(std::string_view className) {
+  EmitText(className);
+  EmitText("?$VMT");
+}
+
+void TCodeGenerator::ExternTableIfSmart(std::string_view className) {
+  if (!SmartLinking) return;
+  Emit("\tifdef SMART_LINKING\r\n\t\tEXTRN ");
+  EmitTableName(className);
+  Emit(": NEAR\r\n\tendif\r\n");
 }
 
 // The compiler's Tree becomes the node, so that the "-d" listing printed first shows it.
 void TCodeGenerator::Error(TSyntaxTree* node, std::int32_t message) {
   DiscardOutput();
+  if (Feed) {
+    Feed->Defer(node, message, true);
+    throw TGenerationStopped();
+  }
   if (Compiler == nullptr) ExitWith(-message);
   Compiler->Tree = node;
   if (node == nullptr) Compiler->Error(message);
@@ -405,6 +525,10 @@ void TCodeGenerator::Error(TSyntaxTree* node, std::int32_t message) {
 }
 
 void TCodeGenerator::Warning(TSyntaxTree* node, std::int32_t message) {
+  if (Feed) {
+    Feed->Defer(node, message, false);
+    return;
+  }
   if (Compiler == nullptr) return;
   Compiler->Tree = node;
   if (node == nullptr) {

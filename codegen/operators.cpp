@@ -6,8 +6,6 @@
 // selection, indexing and calls are in expressions.cpp.
 #include "codegen/code_generator.h"
 
-#include <memory>
-
 namespace {
 
 bool IsAssignmentOperator(std::int32_t symbol) {
@@ -217,8 +215,8 @@ void TCodeGenerator::EmitBinary(TSyntaxTree* node) {
 // if p x elsif q y else z: Middle the condition, Left its value, Right the next link or the
 // final value. The N taken after the last test is numbered but never written.
 void TCodeGenerator::EmitConditional(TSyntaxTree* node) {
-  std::unique_ptr<TString> end(NewLabel());
-  std::unique_ptr<TString> next(NewLabel());
+  TLabel end = MakeLabel();
+  TLabel next = MakeLabel();
   for (TSyntaxTree* link = node; link != nullptr;) {
     if (!IsConditionalLink(link)) {
       Emit("\t\t; \"if\" operation: negative branch\r\n");
@@ -230,13 +228,13 @@ void TCodeGenerator::EmitConditional(TSyntaxTree* node) {
     EmitExpression(link->Middle);
     LoadValue(link->Middle);
     Emit("\t\tTEST\tEAX, EAX\r\n");
-    EmitJump("\t\tJZ\t", next.get());
+    EmitJump("\t\tJZ\t", next);
     EmitExpression(link->Left);
     LoadValue(link->Left);
-    EmitJump("\t\tJMP\t", end.get());
-    EmitLabel(next.get());
-    next.reset(NewLabel());
+    EmitJump("\t\tJMP\t", end);
+    EmitLabel(next);
+    next = MakeLabel();
     link = link->Right;
   }
-  EmitLabel(end.get());
+  EmitLabel(end);
 }

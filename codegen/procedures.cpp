@@ -21,9 +21,11 @@ bool PushesFirstArgumentFirst(std::int32_t convention) {
 
 // Walks the chain with a loop. A definition belongs here when its Parent is CurrentClass:
 // unit-level procedures have none, and a class's list also holds copies of inherited methods,
-// which their own class emits.
+// which their own class emits. With a feed, the unit's list is followed through it.
 void TCodeGenerator::EmitProcedures(TDefinition* first) {
-  for (TDefinition* procedure = first; procedure != nullptr; procedure = procedure->Next) {
+  bool fed = Feed != nullptr && first == Procedures;
+  for (TDefinition* procedure = first; procedure != nullptr;
+       procedure = fed ? Feed->NextProcedure(procedure) : procedure->Next) {
     if (procedure->Value == 0) continue;
     if (procedure->Flags & (dfImported | dfExtern)) {
       if (procedure->Parent == CurrentClass) EmitExternalDeclaration(procedure);
@@ -32,6 +34,7 @@ void TCodeGenerator::EmitProcedures(TDefinition* first) {
     if (procedure->Parent == CurrentClass) {
       CurrentProcedure = procedure;
       EmitProcedureDefinition(procedure);
+      if (fed) Feed->Generated(procedure);
     }
     CurrentProcedure = nullptr;
   }
@@ -58,9 +61,7 @@ void TCodeGenerator::EmitExternalDeclaration(const TDefinition* procedure) {
     StdcallModel = 0;
     Emit(".MODEL FLAT, C\r\n.CODE\r\n");
   }
-  Emit("EXTRN ");
-  EmitProcedureName(procedure);
-  Emit(": NEAR\r\n");
+  EmitWithProcedure("EXTRN ", procedure, ": NEAR\r\n");
 }
 
 // "@@end" is the target of every "ret"; LOCALS in the header keeps it local to the PROC.
@@ -71,12 +72,9 @@ void TCodeGenerator::EmitProcedureDefinition(TDefinition* procedure) {
     Emit(".CODE\r\n");
   }
   SmartLinkBegin();
-  Emit("\r\n; Procedure definition\r\nPUBLIC ");
-  EmitProcedureName(procedure);
-  Emit("\r\n");
-  EmitProcedureName(procedure);
-  Emit(" PROC\r\n");
-  Emit("\t; Arguments and local variables\r\n");
+  TFrameScope frame(this);
+  EmitWithProcedureTwice("\r\n; Procedure definition\r\nPUBLIC ", procedure, "\r\n",
+                         " PROC\r\n\t; Arguments and local variables\r\n");
   std::int32_t frameLines = EmitFrame(procedure);
   Emit("\t; Procedure body\r\n");
   EmitStatements(procedure->Code);
@@ -117,11 +115,11 @@ std::int32_t TCodeGenerator::EmitFrame(const TDefinition* procedure) {
   return lines;
 }
 
-// Every argument and local is one DWORD whatever its type; a "char" uses the low byte.
+// Every argument and local is one DWORD whatever its type; a "char" uses the low byte. Its
+// symbol is kept for the body (FrameSymbols).
 void TCodeGenerator::EmitDeclarationLine(std::string_view directive, const TDefinition* variable) {
-  Emit(directive);
-  EmitVariableName(variable);
-  Emit(": DWORD\r\n");
+  AddFrameSymbol(variable);
+  EmitWithVariable(directive, variable, ": DWORD\r\n");
 }
 
 // A constructor returns its object; a procedure with a result type returns "Result", its
@@ -132,16 +130,12 @@ void TCodeGenerator::EmitResultAndReturn(const TDefinition* procedure, std::int3
   if (IsConstructor(procedure)) {
     Emit("\t\tMOV\tEAX, [?This]\r\n");
   } else if (procedure->Type != tyNone && procedure->Subdef2 != nullptr) {
-    Emit("\t\tMOV\tEAX, [");
-    EmitVariableName(procedure->Subdef2);
-    Emit("]\r\n");
+    EmitWithVariable("\t\tMOV\tEAX, [", procedure->Subdef2, "]\r\n");
   }
   if ((procedure->Flags & ccMask) == ccCdecl) {
     Emit("\t\tRET\r\n\t\tENDP\r\n");
     return;
   }
   if (frameLines > 0) Emit("\t\tLEAVE\r\n");
-  Emit("\t\tRETN\t");
-  EmitNumber(ArgumentWords(procedure) * 4);
-  Emit("\r\n\t\tENDP\r\n");
+  EmitWithNumber("\t\tRETN\t", ArgumentWords(procedure) * 4, "\r\n\t\tENDP\r\n");
 }

@@ -1,20 +1,17 @@
 // TCodeGenerator, statements: the statement chain of a procedure body and each statement
 // form (expression, "asm", "null", "ret", "if", "while", "do-while", both "for" forms,
 // "case", "last", "next", "del"). Each statement opens with a comment line indented by one
-// tab; jumps go to labels from NewLabel. Loops save NextTarget and LastTarget, set their own
+// tab; jumps go to labels from MakeLabel. Loops save NextTarget and LastTarget, set their own
 // and restore the saved ones, so "last" and "next" reach the innermost loop.
 #include "codegen/code_generator.h"
 
-#include <memory>
-
 namespace {
-
-using TLabel = std::unique_ptr<TString>;
 
 // Sets the loop targets for the life of one loop's code and restores the enclosing ones.
 class TLoopTargets {
  public:
-  TLoopTargets(TCodeGenerator* generator, TString* next, TString* last)
+  TLoopTargets(TCodeGenerator* generator, const TCodeGenerator::TLabel* next,
+               const TCodeGenerator::TLabel* last)
       : Generator(generator), SavedNext(generator->NextTarget), SavedLast(generator->LastTarget) {
     generator->NextTarget = next;
     generator->LastTarget = last;
@@ -28,8 +25,8 @@ class TLoopTargets {
 
  private:
   TCodeGenerator* Generator;
-  TString* SavedNext;
-  TString* SavedLast;
+  const TCodeGenerator::TLabel* SavedNext;
+  const TCodeGenerator::TLabel* SavedLast;
 };
 
 bool IsCountingHeader(const TSyntaxTree* header) {
@@ -42,17 +39,6 @@ bool IsOperation(const TSyntaxTree* node, std::int32_t symbol) {
 }
 
 }  // namespace
-
-void TCodeGenerator::EmitLabel(const TString* label) {
-  EmitString(label);
-  Emit(":\r\n");
-}
-
-void TCodeGenerator::EmitJump(std::string_view instruction, const TString* label) {
-  Emit(instruction);
-  EmitString(label);
-  Emit("\r\n");
-}
 
 // The chain through Right, one statement after the other (a loop, not a recursion per
 // statement). No "super" value outlives the statement it stands in.
@@ -103,10 +89,10 @@ void TCodeGenerator::EmitAsm(TSyntaxTree* node) {
   Emit("\r\n");
 }
 
-void TCodeGenerator::EmitLoopExit(TSyntaxTree* node, const TString* target,
+void TCodeGenerator::EmitLoopExit(TSyntaxTree* node, const TLabel* target,
                                   std::int32_t message) {
   if (target == nullptr) Error(node, message);
-  EmitJump("\t\tJMP\t", target);
+  EmitJump("\t\tJMP\t", *target);
 }
 
 // The result goes into "Result", the first local of a procedure that returns a value; the
@@ -118,9 +104,7 @@ void TCodeGenerator::EmitRet(TSyntaxTree* result) {
     LoadValue(result);
     const TDefinition* procedure = CurrentProcedure;
     if (procedure != nullptr && procedure->Type != tyNone && procedure->Subdef2 != nullptr) {
-      Emit("\t\tMOV\t[");
-      EmitVariableName(procedure->Subdef2);
-      Emit("], EAX\r\n");
+      EmitWithVariable("\t\tMOV\t[", procedure->Subdef2, "], EAX\r\n");
     }
   }
   Emit("\t\tJMP\t@@end\r\n");
@@ -130,8 +114,8 @@ void TCodeGenerator::EmitRet(TSyntaxTree* result) {
 // branch); a node of another category is the else part. Every branch jumps to E, even the
 // last; the N taken after the last branch is numbered but never written.
 void TCodeGenerator::EmitIf(TSyntaxTree* node) {
-  TLabel end(NewLabel());
-  TLabel next(NewLabel());
+  TLabel end = MakeLabel();
+  TLabel next = MakeLabel();
   for (TSyntaxTree* branch = node; branch != nullptr; branch = branch->Right) {
     if (branch->Category != ctSubstatement) {
       Emit("\t; \"if\" statement: negative branch\r\n");
@@ -142,46 +126,46 @@ void TCodeGenerator::EmitIf(TSyntaxTree* node) {
     EmitExpression(branch->Middle);
     LoadValue(branch->Middle);
     Emit("\t\tTEST\tEAX, EAX\r\n");
-    EmitJump("\t\tJZ\t", next.get());
+    EmitJump("\t\tJZ\t", next);
     EmitStatements(branch->Left);
-    EmitJump("\t\tJMP\t", end.get());
-    EmitLabel(next.get());
-    next.reset(NewLabel());
+    EmitJump("\t\tJMP\t", end);
+    EmitLabel(next);
+    next = MakeLabel();
   }
-  EmitLabel(end.get());
+  EmitLabel(end);
 }
 
 void TCodeGenerator::EmitWhile(TSyntaxTree* node) {
-  TLabel test(NewLabel());
-  TLabel end(NewLabel());
-  TLoopTargets targets(this, test.get(), end.get());
+  TLabel test = MakeLabel();
+  TLabel end = MakeLabel();
+  TLoopTargets targets(this, &test, &end);
   Emit("\t; \"while\" statement: expression\r\n");
-  EmitLabel(test.get());
+  EmitLabel(test);
   EmitExpression(node->Middle);
   LoadValue(node->Middle);
   Emit("\t; \"while\" statement: decision\r\n\t\tTEST\tEAX, EAX\r\n");
-  EmitJump("\t\tJZ\t", end.get());
+  EmitJump("\t\tJZ\t", end);
   Emit("\t; \"while\" statement: loop body\r\n");
   EmitStatements(node->Left);
-  EmitJump("\t\tJMP\t", test.get());
-  EmitLabel(end.get());
+  EmitJump("\t\tJMP\t", test);
+  EmitLabel(end);
 }
 
 void TCodeGenerator::EmitDoWhile(TSyntaxTree* node) {
-  TLabel body(NewLabel());
-  TLabel condition(NewLabel());
-  TLabel end(NewLabel());
-  TLoopTargets targets(this, condition.get(), end.get());
+  TLabel body = MakeLabel();
+  TLabel condition = MakeLabel();
+  TLabel end = MakeLabel();
+  TLoopTargets targets(this, &condition, &end);
   Emit("\t; \"do-while\" statement: body\r\n");
-  EmitLabel(body.get());
+  EmitLabel(body);
   EmitStatements(node->Left);
   Emit("\t; \"do-while\" statement: expression\r\n");
-  EmitLabel(condition.get());
+  EmitLabel(condition);
   EmitExpression(node->Middle);
   LoadValue(node->Middle);
   Emit("\t; \"do-while\" statement: decision\r\n\t\tTEST\tEAX, EAX\r\n");
-  EmitJump("\t\tJNZ\t", body.get());
-  EmitLabel(end.get());
+  EmitJump("\t\tJNZ\t", body);
+  EmitLabel(end);
 }
 
 // The counting form has a "to" or "downto" Substatement as its header, any other header is
@@ -201,10 +185,10 @@ void TCodeGenerator::EmitCountingFor(TSyntaxTree* node) {
   TSyntaxTree* variable = header->Middle;
   if (variable == nullptr) Error(node, msgInternalError);
   bool up = header->IsWord(rwTo);
-  TLabel decision(NewLabel());
-  TLabel end(NewLabel());
-  TLabel step(NewLabel());
-  TLoopTargets targets(this, step.get(), end.get());
+  TLabel decision = MakeLabel();
+  TLabel end = MakeLabel();
+  TLabel step = MakeLabel();
+  TLoopTargets targets(this, &step, &end);
   if (header->Left != nullptr) {
     Emit("\t; pascal-style \"for\" statement: initialization\r\n");
     EmitExpression(header->Left);
@@ -214,22 +198,22 @@ void TCodeGenerator::EmitCountingFor(TSyntaxTree* node) {
     Emit("\t\tPOP\tEBX\r\n\t\tMOV\t[EAX], EBX\r\n");
   }
   Emit("\t; pascal-style \"for\" statement: decision\r\n");
-  EmitLabel(decision.get());
+  EmitLabel(decision);
   EmitExpression(header->Right);
   LoadValue(header->Right);
   Emit("\t\tPUSH\tEAX\r\n");
   EmitValue(variable);
   LoadValue(variable);
   Emit("\t\tPOP\tEBX\r\n\t\tCMP\tEAX, EBX\r\n");
-  EmitJump(up ? "\t\tJG\t" : "\t\tJL\t", end.get());
+  EmitJump(up ? "\t\tJG\t" : "\t\tJL\t", end);
   Emit("\t; pascal-style \"for\" statement: loop body\r\n");
   EmitStatements(node->Left);
   Emit("\t; pascal-style \"for\" statement: next iteration\r\n");
-  EmitLabel(step.get());
+  EmitLabel(step);
   EmitValue(variable);
   Emit(up ? "\t\tINC\tdword ptr [EAX]\r\n" : "\t\tDEC\tdword ptr [EAX]\r\n");
-  EmitJump("\t\tJMP\t", decision.get());
-  EmitLabel(end.get());
+  EmitJump("\t\tJMP\t", decision);
+  EmitLabel(end);
 }
 
 // for (i c u): initialization, decision, body, step; each part may be missing. "next" goes
@@ -239,38 +223,38 @@ void TCodeGenerator::EmitGeneralFor(TSyntaxTree* node) {
   TSyntaxTree* initialization = header ? header->Left : nullptr;
   TSyntaxTree* condition = header ? header->Middle : nullptr;
   TSyntaxTree* increment = header ? header->Right : nullptr;
-  TLabel decision(NewLabel());
-  TLabel end(NewLabel());
-  TLabel step(NewLabel());
-  TLoopTargets targets(this, step.get(), end.get());
+  TLabel decision = MakeLabel();
+  TLabel end = MakeLabel();
+  TLabel step = MakeLabel();
+  TLoopTargets targets(this, &step, &end);
   if (initialization != nullptr) {
     Emit("\t; c-style \"for\" statement: initialization\r\n");
     EmitStatements(initialization);
   }
-  EmitLabel(decision.get());
+  EmitLabel(decision);
   if (condition != nullptr) {
     Emit("\t; c-style \"for\" statement: decision\r\n");
     EmitExpression(condition);
     LoadValue(condition);
     Emit("\t\tTEST\tEAX, EAX\r\n");
-    EmitJump("\t\tJZ\t", end.get());
+    EmitJump("\t\tJZ\t", end);
   }
   Emit("\t; c-style \"for\" statement: loop body\r\n");
   EmitStatements(node->Left);
   if (increment != nullptr) Emit("\t; c-style \"for\" statement: next iteration\r\n");
-  EmitLabel(step.get());
+  EmitLabel(step);
   EmitStatements(increment);
-  EmitJump("\t\tJMP\t", decision.get());
-  EmitLabel(end.get());
+  EmitJump("\t\tJMP\t", decision);
+  EmitLabel(end);
 }
 
 // The control value stays in EAX while the labels are tested. A labelled branch is entered
 // through M and skipped through S; the "other" statements run where they stand. The last M
 // and S are numbered but never written.
 void TCodeGenerator::EmitCase(TSyntaxTree* node) {
-  TLabel exit(NewLabel());
-  TLabel branchLabel(NewLabel());
-  TLabel skip(NewLabel());
+  TLabel exit = MakeLabel();
+  TLabel branchLabel = MakeLabel();
+  TLabel skip = MakeLabel();
   Emit("\t; \"case\" statement: control expression\r\n");
   EmitExpression(node->Middle);
   LoadValue(node->Middle);
@@ -282,22 +266,22 @@ void TCodeGenerator::EmitCase(TSyntaxTree* node) {
     }
     if (branch->Left == nullptr || branch->Middle == nullptr) continue;
     Emit("\t; \"case\" statement: label expression\r\n");
-    EmitCaseLabels(branch->Middle, branchLabel.get());
-    EmitJump("\t\tJMP\t", skip.get());
+    EmitCaseLabels(branch->Middle, branchLabel);
+    EmitJump("\t\tJMP\t", skip);
     Emit("\t; \"case\" statement: labeled branch\r\n");
-    EmitLabel(branchLabel.get());
-    branchLabel.reset(NewLabel());
+    EmitLabel(branchLabel);
+    branchLabel = MakeLabel();
     EmitStatements(branch->Left);
-    EmitJump("\t\tJMP\t", exit.get());
-    EmitLabel(skip.get());
-    skip.reset(NewLabel());
+    EmitJump("\t\tJMP\t", exit);
+    EmitLabel(skip);
+    skip = MakeLabel();
   }
-  EmitLabel(exit.get());
+  EmitLabel(exit);
 }
 
 // A label list is labels joined by "," nodes ((a, b), c); its labels are tested in written
 // order, walked with WorkList rather than by recursion per label.
-void TCodeGenerator::EmitCaseLabels(TSyntaxTree* labels, const TString* target) {
+void TCodeGenerator::EmitCaseLabels(TSyntaxTree* labels, const TLabel& target) {
   std::size_t base = WorkList.size();
   WorkList.push_back(labels);
   while (WorkList.size() > base) {
@@ -314,7 +298,7 @@ void TCodeGenerator::EmitCaseLabels(TSyntaxTree* labels, const TString* target) 
 
 // A range a..b (bounds inclusive) or a single value; the control value is in EAX before
 // and after.
-void TCodeGenerator::EmitCaseLabel(TSyntaxTree* label, const TString* target) {
+void TCodeGenerator::EmitCaseLabel(TSyntaxTree* label, const TLabel& target) {
   if (!IsOperation(label, syRange)) {
     Emit("\t\tPUSH\tEAX\r\n");
     EmitExpression(label);
@@ -324,7 +308,7 @@ void TCodeGenerator::EmitCaseLabel(TSyntaxTree* label, const TString* target) {
     Emit("\t\tMOV\tEAX, EBX\r\n");
     return;
   }
-  TLabel outside(NewLabel());
+  TLabel outside = MakeLabel();
   Emit("\t\tPUSH\tEAX\r\n");
   EmitExpression(label->Left);
   LoadValue(label->Left);
@@ -332,12 +316,11 @@ void TCodeGenerator::EmitCaseLabel(TSyntaxTree* label, const TString* target) {
   EmitExpression(label->Right);
   LoadValue(label->Right);
   Emit("\t\tMOV\tECX, EAX\r\n\t\tPOP\tEBX\r\n\t\tPOP\tEAX\r\n\t\tCMP\tEAX, EBX\r\n");
-  EmitJump("\t\tJL\t", outside.get());
+  EmitJump("\t\tJL\t", outside);
   Emit("\t\tCMP\tEAX, ECX\r\n");
-  EmitJump("\t\tJG\t", outside.get());
+  EmitJump("\t\tJG\t", outside);
   EmitJump("\t\tJMP\t", target);
-  EmitString(outside.get());
-  Emit(":\t\t; end of \"..\" construct\r\n");
+  EmitWithLabel("", outside, ":\t\t; end of \"..\" construct\r\n");
 }
 
 // The destructor (if the parser chose one) runs on the object; then the block is freed,
@@ -357,9 +340,7 @@ void TCodeGenerator::EmitDel(TSyntaxTree* node) {
     if (destructor->Flags & dfVirtual) {
       Emit("\t\tMOV\tEAX, [EAX + $VMT]\r\n");
       ExternIfSmart(destructor);
-      Emit("\t\tCALL\t[EAX + ?");
-      EmitProcedureName(destructor);
-      Emit("]\r\n");
+      EmitWithProcedure("\t\tCALL\t[EAX + ?", destructor, "]\r\n");
       EmitCallCleanup(destructor);
     } else {
       EmitDirectCall(destructor);

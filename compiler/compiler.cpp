@@ -42,11 +42,14 @@ void TCompiler::CompileUnit() {
     if (!ImportUnit("system")) Error(msgCantImportSystem);
   }
   ParseImports();
+  if (Listener) Listener->ImportsRead();
   if (!ParseDeclaration()) Error(msgDeclarationExpected);
-  while (ParseDeclaration()) {
-  }
+  do {
+    if (Listener) Listener->DeclarationRead();
+  } while (ParseDeclaration());
   if (!AtEndOfFile()) Error(msgEndOfFileExpected);
   if (!NoStartupCode) MakeStartupProcedure();
+  if (Listener) Listener->UnitRead();
   if (!WriteUnit()) Error(msgCantWriteUnit);
 }
 

@@ -11,10 +11,28 @@
 
 #include "parser/statements.h"
 
+// Told by CompileUnit, on the compiling thread, how far the unit has been read, so that a
+// code generator can work on the finished procedures while the rest is still being read.
+class TCompileListener {
+ public:
+  virtual ~TCompileListener() = default;
+  // The imports are read: the list of units is final.
+  virtual void ImportsRead() = 0;
+  // One more declaration of the unit is complete.
+  virtual void DeclarationRead() = 0;
+  // Every declaration is read, the startup procedure included; the unit file comes next.
+  virtual void UnitRead() = 0;
+  // A procedure of the unit's list (an imported heading) is about to be rewritten in place.
+  virtual void ProcedureReplaced() = 0;
+};
+
 class TCompiler : public TStatements {
  public:
   using TStatements::TStatements;
   const char* ClassName() const override { return "TCompiler"; }
+
+  // Borrowed, or null.
+  TCompileListener* Listener = nullptr;
 
   std::int32_t ParseTypeName() override;
   TDefinition* FindOverload(TSyntaxTree* node, TDefinition* candidates, std::int32_t accessLevel,

@@ -373,6 +373,7 @@ void TCompiler::MergeHeading(TDefinition* earlier, std::int32_t override) {
 // valid); its own sub-lists and trees are released and every other field is taken from P,
 // which is released.
 void TCompiler::ReplaceHeading(TDefinition* earlier) {
+  if (Listener && CurrentClass == nullptr) Listener->ProcedureReplaced();
   TDefinition* procedure = CurrentProcedure;
   TDefinition* next = earlier->Next;
   earlier->Next = nullptr;

@@ -1,12 +1,15 @@
 // The translation of one source file: the clock, "Compiling file: ", the compiler, the
 // output name, "Writing file: ", the code generator and the statistics. The compiler and the
-// generator run on a thread with a large stack, so that deeply nested source (within the
+// generator run on threads with a large stack, so that deeply nested source (within the
 // parser's nesting limit) never exhausts the stack; a fatal diagnostic ends the process from
-// that thread.
+// the compiling thread.
 #include "driver/translation_run.h"
+
+#include <memory>
 
 #include "codegen/code_generator.h"
 #include "compiler/compiler.h"
+#include "driver/generation_pipeline.h"
 #include "driver/large_stack.h"
 #include "driver/tmain.h"
 #include "support/services.h"
@@ -23,6 +26,14 @@ TCompiler* CreateCompiler(const TMain& main) {
   return compiler;
 }
 
+TCodeGenerator* CreateGenerator(TCompiler* compiler, const TMain& main) {
+  auto* generator = new TCodeGenerator(compiler);
+  generator->NoSystemUnit = main.NoSystemUnit;
+  generator->SmartLinking = main.SmartLinking;
+  generator->BeginOutput(main.OutputName);
+  return generator;
+}
+
 // The compiler and generator of a run whose process ends right after it.
 struct TKeptAtExit {
   TCompiler* Compiler = nullptr;
@@ -34,34 +45,74 @@ TKeptAtExit& KeptAtExit() {
   return kept;
 }
 
+// A compiler whose translation was started again. It stopped in the middle of a declaration,
+// so it is not released; it stays reachable until the process ends.
+TCompiler*& AbandonedCompiler() {
+  static TCompiler* abandoned = nullptr;
+  return abandoned;
+}
+
+// The first translation gave up after releasing bodies: the unit is compiled again from its
+// start, without a generator alongside. Everything the first one printed is printed again
+// by the second, so those bytes are dropped.
+TCompiler* CompileAgain(const TMain& main, TCompiler* first, std::int64_t printedBefore) {
+  first->Listener = nullptr;
+  AbandonedCompiler() = first;
+  Console::SkipBytes(Console::WrittenBytes() - printedBefore);
+  TCompiler* compiler = CreateCompiler(main);
+  compiler->Compile();
+  return compiler;
+}
+
+// Without listings the module is generated on a second thread while the unit is read; the
+// output name does not depend on the compilation, so it is placed first. With listings, or
+// when that generator did not finish the unit, the unit is generated after compiling.
 void Translate(TMain& main) {
   std::int32_t start = Milliseconds();
   if (!main.Quiet) {
     Console::Write("Compiling file: ");
     main.SourceName->PrintLine();
   }
-  TCompiler* compiler = CreateCompiler(main);
-  compiler->Compile();
   main.PlaceOutputName();
+  TCompiler* compiler = CreateCompiler(main);
+  std::unique_ptr<TCodeGenerator> generator;
+  std::unique_ptr<TGenerationPipeline> pipeline;
+  if (!main.DisplayTables) {
+    generator.reset(CreateGenerator(compiler, main));
+    pipeline = std::make_unique<TGenerationPipeline>(compiler, generator.get());
+    compiler->Listener = pipeline.get();
+  }
+  std::int64_t printedBefore = Console::WrittenBytes();
+  try {
+    compiler->Compile();
+  } catch (const TTranslationRestart&) {
+    pipeline.reset();
+    generator.reset();
+    compiler = CompileAgain(main, compiler, printedBefore);
+  }
   if (!main.Quiet) {
     Console::Write("Writing file: ");
     main.OutputName->PrintLine();
   }
-  auto* generator = new TCodeGenerator(compiler);
-  generator->NoSystemUnit = main.NoSystemUnit;
-  generator->SmartLinking = main.SmartLinking;
-  generator->BeginOutput(main.OutputName);
-  generator->Generate();
+  bool generated = pipeline && pipeline->Finish();
+  compiler->Listener = nullptr;
+  pipeline.reset();
+  if (!generated) {
+    // The first generator goes first: it would remove the temporary file of the second.
+    generator.reset();
+    generator.reset(CreateGenerator(compiler, main));
+    generator->Generate();
+  }
   generator->WriteToFile(main.OutputName);
   if (!main.Quiet) main.ShowStatistics(compiler->LineCount, start, Milliseconds());
   // Releasing millions of nodes and definitions costs a fifth of a run; when the process
   // ends next, the system takes the memory back at once.
   // They stay reachable from here, so a leak checker does not count them as lost.
   if (main.ProcessEndsAfterRun) {
-    KeptAtExit() = TKeptAtExit{compiler, generator};
+    KeptAtExit() = TKeptAtExit{compiler, generator.release()};
     return;
   }
-  delete generator;
+  generator.reset();
   delete compiler;
 }
 

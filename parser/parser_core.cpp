@@ -134,29 +134,28 @@ std::int32_t TExpressionParser::ParseLiteral() {
 
 namespace {
 
-// The operator groups, by group number (keep in step with the precedence levels of
-// ParseAssignment, ParseBinary, ParseUnary and ParsePrimary).
-bool InGroup(std::int32_t group, std::int32_t symbol) {
-  switch (group) {
-    case 0:
-      return symbol == syTilde || symbol == syExclamation || symbol == syMinus ||
-             symbol == syPlus || symbol == syIncrement || symbol == syDecrement;
-    case 1:
-      return symbol == syIncrement || symbol == syDecrement;
-    case 2:
-      return symbol == syStar || symbol == sySlash || symbol == syPercent ||
-             symbol == syAmpersand || symbol == syCaret || symbol == syLogicalAnd ||
-             symbol == syShl || symbol == syShr;
-    case 3:
-      return symbol == syPlus || symbol == syMinus || symbol == syBar || symbol == syLogicalOr;
-    case 4:
-      return symbol == syEqual || symbol == syNotEqual || symbol == syGreaterEqual ||
-             symbol == syLessEqual || symbol == syGreater || symbol == syLess;
-    case 5:
-      return symbol == syAssign || (symbol >= syShlAssign && symbol <= syXorAssign);
-    default:
-      return false;
-  }
+constexpr std::uint64_t Bit(std::int32_t symbol) { return std::uint64_t{1} << symbol; }
+
+// The operator groups, by group number, as sets of symbol numbers (keep in step with the
+// precedence levels of ParseAssignment, ParseBinary, ParseUnary and ParsePrimary). Every
+// expression asks each level once, so the test is one lookup.
+constexpr std::uint64_t OperatorGroups[6] = {
+    Bit(syTilde) | Bit(syExclamation) | Bit(syMinus) | Bit(syPlus) | Bit(syIncrement) |
+        Bit(syDecrement),
+    Bit(syIncrement) | Bit(syDecrement),
+    Bit(syStar) | Bit(sySlash) | Bit(syPercent) | Bit(syAmpersand) | Bit(syCaret) |
+        Bit(syLogicalAnd) | Bit(syShl) | Bit(syShr),
+    Bit(syPlus) | Bit(syMinus) | Bit(syBar) | Bit(syLogicalOr),
+    Bit(syEqual) | Bit(syNotEqual) | Bit(syGreaterEqual) | Bit(syLessEqual) | Bit(syGreater) |
+        Bit(syLess),
+    Bit(syAssign) | Bit(syShlAssign) | Bit(syShrAssign) | Bit(syAndAssign) | Bit(syOrAssign) |
+        Bit(syAddAssign) | Bit(sySubAssign) | Bit(syMulAssign) | Bit(syDivAssign) |
+        Bit(syModAssign) | Bit(syBitAndAssign) | Bit(syBitOrAssign) | Bit(syXorAssign),
+};
+static_assert(syGrave < 64, "every symbol number fits the sets");
+
+bool InGroup(std::int32_t group, TTokenValue symbol) {
+  return symbol > 0 && symbol < 64 && (OperatorGroups[group] & Bit(static_cast<std::int32_t>(symbol))) != 0;
 }
 
 }  // namespace
@@ -164,7 +163,7 @@ bool InGroup(std::int32_t group, std::int32_t symbol) {
 std::int32_t TExpressionParser::ParseOperator(std::int32_t group) {
   PeekToken();
   if (group < 0 || group > 5) InternalError();
-  if (Token == nullptr || Token->Kind != tkSymbol || !InGroup(group, Token->Number())) return 0;
+  if (Token == nullptr || Token->Kind != tkSymbol || !InGroup(group, Token->Value)) return 0;
   TakeToken();
   Tree = new TSyntaxTree(ctOperation, Token);
   return 1;

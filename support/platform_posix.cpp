@@ -13,7 +13,23 @@
 
 #include "support/services.h"
 
+namespace {
+
+struct TExitCleanup {
+  void (*Work)(void*) = nullptr;
+  void* Argument = nullptr;
+};
+
+TExitCleanup ExitCleanup;
+
+}  // namespace
+
+void SetExitCleanup(void (*work)(void*), void* argument) {
+  ExitCleanup = TExitCleanup{work, work ? argument : nullptr};
+}
+
 void ExitWith(std::int32_t code) {
+  if (ExitCleanup.Work) ExitCleanup.Work(ExitCleanup.Argument);
   Console::Flush();
   _exit(code);
 }
@@ -153,37 +169,59 @@ std::string_view ProgramPath() {
   return path;
 }
 
-namespace {
-
-struct TThreadWork {
+struct TThread {
+  pthread_t Handle;
   void (*Work)(void*);
   void* Argument;
 };
 
-void* RunThreadWork(void* work) {
-  auto* job = static_cast<TThreadWork*>(work);
-  job->Work(job->Argument);
+namespace {
+
+void* RunThreadWork(void* thread) {
+  auto* self = static_cast<TThread*>(thread);
+  self->Work(self->Argument);
   return nullptr;
 }
 
-bool RunOnThread(TThreadWork* job, std::size_t stackBytes) {
+bool StartWithStack(TThread* thread, std::size_t stackBytes) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_t thread;
   bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
-                 pthread_create(&thread, &attributes, RunThreadWork, job) == 0;
+                 pthread_create(&thread->Handle, &attributes, RunThreadWork, thread) == 0;
   pthread_attr_destroy(&attributes);
-  if (started) pthread_join(thread, nullptr);
   return started;
+}
+
+// Sizes from stackBytes down by quarters, none below 16 MB; 0 when none was accepted.
+std::size_t Start(TThread* thread, std::size_t stackBytes) {
+  for (std::size_t size = stackBytes; size >= (std::size_t{16} << 20); size /= 4) {
+    if (StartWithStack(thread, size)) return size;
+  }
+  return 0;
 }
 
 }  // namespace
 
+TThread* StartThread(void (*work)(void*), void* argument, std::size_t stackBytes) {
+  auto* thread = new TThread{pthread_t{}, work, argument};
+  if (Start(thread, stackBytes) != 0) return thread;
+  delete thread;
+  return nullptr;
+}
+
+void JoinThread(TThread* thread) {
+  if (thread == nullptr) return;
+  pthread_join(thread->Handle, nullptr);
+  delete thread;
+}
+
 std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes) {
-  TThreadWork job{work, argument};
-  for (std::size_t size = stackBytes; size >= (std::size_t{16} << 20); size /= 4) {
-    if (RunOnThread(&job, size)) return size;
+  TThread thread{pthread_t{}, work, argument};
+  std::size_t size = Start(&thread, stackBytes);
+  if (size == 0) {
+    work(argument);
+    return 0;
   }
-  work(argument);
-  return 0;
+  pthread_join(thread.Handle, nullptr);
+  return size;
 }

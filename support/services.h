@@ -12,8 +12,12 @@ constexpr std::uint32_t TagString = 0x731F1266u;
 constexpr std::uint32_t TagDefinition = 0x94094DD4u;
 constexpr std::uint32_t TagSyntaxTree = 0x8BF0A7AAu;
 
-// Ends the process at once with the given exit code, after flushing the console.
+// Ends the process at once with the given exit code, after flushing the console and running
+// the exit cleanup, if one is set.
 [[noreturn]] void ExitWith(std::int32_t code);
+// The one cleanup ExitWith runs before the process ends (a file being written that must not
+// outlive a failed run); null work removes it.
+void SetExitCleanup(void (*work)(void*), void* argument);
 
 // A to Z become a to z; every other byte is unchanged.
 inline unsigned char LowerChar(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
@@ -45,6 +49,11 @@ void WriteIntLine(std::int32_t value);
 // Unsigned upper-case hexadecimal without leading zeros ("0" for zero).
 void WriteHex(std::uint32_t value);
 void Flush();
+// How many bytes were written to the console so far (dropped ones included).
+std::int64_t WrittenBytes();
+// The next n bytes written are dropped: a run repeated from its start does not print again
+// what it printed the first time.
+void SkipBytes(std::int64_t n);
 }  // namespace Console
 
 // Local time field by index 0 to 7: year, month, day of week, day, hour, minute, second,
@@ -79,3 +88,10 @@ std::string_view ProgramPath();
 // the system refuses such a thread, smaller stacks are tried and, as a last resort, the work
 // runs on the calling thread. Returns the stack size used (0: the calling thread's).
 std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes);
+
+// A thread started by StartThread; JoinThread waits for its end and releases it.
+struct TThread;
+// Starts work(argument) on a new thread with a stack of stackBytes, or a smaller one (not
+// below 16 MB) when the system refuses; null when no thread could be started.
+TThread* StartThread(void (*work)(void*), void* argument, std::size_t stackBytes);
+void JoinThread(TThread* thread);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codegen/code_generator.h"
@@ -255,6 +256,70 @@ TEST_F(CodeTest, LongCaseLabelListsAreTestedInWrittenOrder) {
     EXPECT_GT(at, previous) << "label " << i;
     previous = at;
   }
+}
+
+// A procedure whose body names each of its locals once, last local first; the locals'
+// symbols ("name$code") are returned in declaration order.
+std::vector<std::string> BuildNamingProcedure(CodeTest& t, TDefinition* procedure, int locals) {
+  const std::pair<std::int32_t, const char*> types[] = {
+      {tyInt, "i"}, {tyChar, "c"}, {tyStr, "s"}, {tyArray | tyInt, "ai"}, {tyObject, "xTBox"}};
+  std::vector<std::string> symbols;
+  TDefinition** link = &procedure->Subdef2;
+  std::vector<TDefinition*> variables;
+  for (int i = 0; i < locals; ++i) {
+    // Names of 2 to 21 characters, so symbols fall on both sides of 16 characters.
+    std::string name = "v" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 19), 'x');
+    auto [type, code] = types[i % 5];
+    auto* variable = new TDefinition(ctVariable, 2, tkIdentifier, t.Name(name.c_str()), 1, 1);
+    variable->Type = type;
+    if (type == tyObject) variable->TypeName = t.Name("TBox");
+    *link = variable;
+    link = &variable->Next;
+    variables.push_back(variable);
+    symbols.push_back(name + "$" + code);
+  }
+  TSyntaxTree** statement = &procedure->Code;
+  for (auto at = variables.rbegin(); at != variables.rend(); ++at) {
+    *statement = t.Node(ctStatement, tkSymbol, syAssign);
+    (*statement)->Left = t.Node(ctValue, tkIdentifier, (*at)->Value, stLocal, *at);
+    statement = &(*statement)->Right;
+  }
+  return symbols;
+}
+
+// The frame's symbols are made once and reused by the body, up to a limit on their number and
+// length; beyond it they are made where they are used, to the same text.
+TEST_F(CodeTest, BodyNamesLocalsAsTheFrameDeclaresThem) {
+  TDefinition* procedure = Procedure(ccCdecl);
+  std::vector<std::string> symbols = BuildNamingProcedure(*this, procedure, 40);
+  Generator->EmitProcedures(procedure);
+  std::string body = Body();
+  std::string declarations;
+  std::string references;
+  for (const std::string& symbol : symbols) declarations += "\tLOCAL\t" + symbol + ": DWORD\r\n";
+  for (auto at = symbols.rbegin(); at != symbols.rend(); ++at) {
+    references += "\t; expression\r\n\t\tLEA\tEAX, [" + *at + "]\r\n";
+  }
+  EXPECT_NE(body.find(declarations), std::string::npos);
+  EXPECT_NE(body.find(references), std::string::npos);
+}
+
+// A fatal error inside a body leaves no frame behind: a local used after the failure is named
+// by what it is then, not by the symbol the failed procedure made for it.
+TEST_F(CodeTest, FrameEndsWithAFailedProcedure) {
+  TDefinition* procedure = Procedure(ccCdecl);
+  BuildNamingProcedure(*this, procedure, 3);
+  TSyntaxTree* last = procedure->Code;
+  while (last->Right != nullptr) last = last->Right;
+  last->Right = Node(ctStatement, tkReservedWord, rwClass);
+  EXPECT_EQ(MessageOf([&] { Generator->EmitProcedures(procedure); }), 4);
+  TDefinition* local = procedure->Subdef2;
+  local->Value = Name("renamed");
+  TSyntaxTree* use = Node(ctValue, tkIdentifier, local->Value, stLocal, local);
+  Trees.push_back(use);
+  std::size_t before = Body().size();
+  Generator->EmitExpression(use);
+  EXPECT_EQ(Body().substr(before), "\t\tLEA\tEAX, [renamed$i]\r\n");
 }
 
 // A long statement chain is a loop, and each statement starts with no "super" pending.

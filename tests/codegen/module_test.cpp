@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "codegen/code_generator.h"
 #include "support/services.h"
@@ -140,6 +141,26 @@ TEST_F(SymbolTest, ExternalNameIsTheWholeSymbol) {
   EXPECT_EQ(Symbol(&box), "MessageBoxA");
 }
 
+// Symbols longer than the emit buffer (1 MiB) are written whole and in order.
+TEST_F(SymbolTest, SymbolsLongerThanTheBufferAreWrittenWhole) {
+  std::string className(3 << 20, 'C');
+  std::string name((1 << 20) + 5, 'n');
+  TDefinition owner(ctClass, tkIdentifier, Name(className), 1, 1);
+  TDefinition* field = Variable(name, tyObject | tyArray, Name(className));
+  field->Parent = &owner;
+  Generator.Emit("before ");
+  EXPECT_TRUE(VariableSymbol(field) == className + "?" + name + "$ax" + className);
+  TDefinition method(ctProcedure, tkIdentifier, Name(name), 1, 1);
+  method.Parent = &owner;
+  method.Subdef1 = Variable("a", tyObject, Name(className));
+  EXPECT_TRUE(Symbol(&method) == className + "?" + name + "$u$$x" + className);
+  Generator.Emit(" after");
+  std::string body = BodyText(Generator);
+  EXPECT_EQ(body.rfind("before C", 0), 0u);
+  EXPECT_EQ(body.substr(body.size() - 7), "C after");
+  delete field;
+}
+
 TEST_F(SymbolTest, VariablesCarryTheirClassOnlyWhenItIsAClass) {
   TDefinition item(ctClass, tkIdentifier, Name("TItem"), 1, 1);
   TDefinition* field = Variable("Name", tyStr);
@@ -171,6 +192,35 @@ TEST(EmitTest, KeepsOrderAcrossBufferBoundaries) {
   }
   EXPECT_TRUE(BodyText(generator) == expected);
   EXPECT_EQ(generator.BodyWritten, 1);
+}
+
+// Every digit count of both signs, at its lower and upper end, and the extremes.
+TEST(EmitTest, NumbersAreWrittenInDecimal) {
+  std::vector<std::int32_t> values = {0, -1, 1, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  for (std::int64_t power = 10; power <= INT32_MAX; power *= 10) {
+    for (std::int64_t value : {power - 1, power, power + 1}) {
+      values.push_back(static_cast<std::int32_t>(value));
+      values.push_back(static_cast<std::int32_t>(-value));
+    }
+  }
+  TCodeGenerator generator(nullptr);
+  std::string expected;
+  for (std::int32_t value : values) {
+    generator.EmitNumber(value);
+    generator.Emit(",");
+    expected += std::to_string(value) + ",";
+  }
+  EXPECT_EQ(BodyText(generator), expected);
+}
+
+// A number that does not fit the room left in the buffer goes after what came before it.
+TEST(EmitTest, NumbersKeepOrderAtTheBufferEnd) {
+  TCodeGenerator generator(nullptr);
+  std::string filler((1 << 20) - 5, 'f');
+  generator.Emit(filler);
+  generator.EmitNumber(INT32_MIN);
+  generator.EmitNumber(42);
+  EXPECT_TRUE(BodyText(generator) == filler + "-214748364842");
 }
 
 TEST(LabelTest, CodeAndDataLabelsShareOneCounter) {

@@ -144,6 +144,42 @@ TEST(Services, LargeStackRunsTheWorkAndWaits) {
   EXPECT_EQ(used, std::size_t{256} << 20);
 }
 
+// Bytes to skip are dropped across writes, from the first one on; the count of written
+// bytes includes them.
+TEST(Services, ConsoleDropsTheBytesToSkipAcrossWrites) {
+  testing::internal::CaptureStdout();
+  std::int64_t before = Console::WrittenBytes();
+  Console::SkipBytes(7);
+  Console::Write("abc");
+  Console::Write("defgh");
+  Console::WriteLine("ij");
+  Console::Flush();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "hij\r\n");
+  EXPECT_EQ(Console::WrittenBytes() - before, 12);
+}
+
+TEST(Services, StartedThreadRunsUntilJoined) {
+  int value = 0;
+  auto work = [](void* argument) { *static_cast<int*>(argument) = 7; };
+  TThread* thread = StartThread(work, &value, std::size_t{64} << 20);
+  ASSERT_NE(thread, nullptr);
+  JoinThread(thread);
+  EXPECT_EQ(value, 7);
+}
+
+// The cleanup runs before the console is flushed and the process ends.
+TEST(ServicesDeathTest, ExitWithRunsTheCleanupFirst) {
+  EXPECT_EXIT(
+      {
+        Console::Flush();
+        dup2(2, 1);
+        SetExitCleanup([](void*) { Console::Write("cleaned "); }, nullptr);
+        Console::Write("then flushed");
+        ExitWith(-4);
+      },
+      testing::ExitedWithCode(252), "then flushedcleaned");
+}
+
 // The console is sent to the standard error stream in the child, so the matcher sees
 // whatever ExitWith flushed before ending the process.
 TEST(ServicesDeathTest, ExitWithFlushesTheConsole) {

@@ -1,0 +1,180 @@
+// TGenerationPipeline: the hand-over between the compiling thread and the generator's
+// thread. The compiling thread publishes, after every declaration, how far the procedure
+// list is finished; the generator's thread waits on that count before it reads the next
+// entry, so it never reads an entry (or the link to it) that the compiler may still change.
+// Finished means: the body is read, or the entry is imported or "extern" and so gets none.
+#include "driver/generation_pipeline.h"
+
+#include "driver/large_stack.h"
+
+namespace {
+
+bool IsFinished(const TDefinition* procedure) {
+  return procedure->Code != nullptr || (procedure->Flags & (dfImported | dfExtern)) != 0;
+}
+
+}  // namespace
+
+TGenerationPipeline::TGenerationPipeline(TCompiler* compiler, TCodeGenerator* generator)
+    : Compiler(compiler), Generator(generator), LastFinished(compiler->Procedures) {
+  generator->Feed = this;
+  SetExitCleanup(RemoveOutput, this);
+}
+
+TGenerationPipeline::~TGenerationPipeline() {
+  Stop();
+  SetExitCleanup(nullptr, nullptr);
+  Generator->Feed = nullptr;
+}
+
+// A fatal error of the compilation ends the process on the compiling thread; the module the
+// generator was writing must not stay behind.
+void TGenerationPipeline::RemoveOutput(void* pipeline) {
+  auto* self = static_cast<TGenerationPipeline*>(pipeline);
+  self->Generator->RemoveTemporaryFile();
+}
+
+void TGenerationPipeline::Run(void* pipeline) {
+  auto* self = static_cast<TGenerationPipeline*>(pipeline);
+  try {
+    self->Generator->Generate();
+    self->Completed = true;
+  } catch (const TGenerationStopped&) {
+    // Given up, or ended by a kept fatal error.
+  } catch (...) {
+    // Anything else leaves Completed false: the unit is generated again after compiling.
+  }
+}
+
+void TGenerationPipeline::ImportsRead() {
+  if (Thread != nullptr || GivenUp) return;
+  Publish();
+  Thread = StartThread(Run, this, LargeStackBytes);
+}
+
+void TGenerationPipeline::DeclarationRead() {
+  if (Thread == nullptr) return;
+  ReleaseGenerated();
+  Publish();
+}
+
+// Only the links below a body's first node are released: the compiler still tells a defined
+// procedure from a declared one by its Code.
+void TGenerationPipeline::ReleaseGenerated() {
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Done.empty()) return;
+    ToRelease.swap(Done);
+  }
+  for (TDefinition* procedure : ToRelease) {
+    if (procedure->Code != nullptr) procedure->Code->ReleaseLinks();
+  }
+  ToRelease.clear();
+  AnyReleased = true;
+}
+
+void TGenerationPipeline::UnitRead() {
+  if (Thread == nullptr) return;
+  Publish();
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    UnitComplete = true;
+  }
+  Changed.notify_all();
+}
+
+// The generator may hold the entry about to change: it stops first, and what it wrote is
+// thrown away.
+void TGenerationPipeline::ProcedureReplaced() {
+  Stop();
+  Generator->DiscardOutput();
+  if (AnyReleased) throw TTranslationRestart();
+}
+
+void TGenerationPipeline::Publish() {
+  TDefinition* last = LastFinished;
+  std::int64_t count = LastCount;
+  while (last->Next != nullptr && IsFinished(last->Next)) {
+    last = last->Next;
+    ++count;
+  }
+  if (count == LastCount) return;
+  LastFinished = last;
+  LastCount = count;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    FinishedCount = count;
+    wake = GeneratorWaiting;
+  }
+  // Waking costs a system call; a generator that is busy finds the new count by itself.
+  if (wake) Changed.notify_all();
+}
+
+void TGenerationPipeline::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    GivenUp = true;
+  }
+  Changed.notify_all();
+  JoinThread(Thread);
+  Thread = nullptr;
+}
+
+TDefinition* TGenerationPipeline::NextProcedure(TDefinition* procedure) {
+  std::unique_lock<std::mutex> guard(Lock);
+  GeneratorWaiting = true;
+  Changed.wait(guard, [this] { return GivenUp || UnitComplete || Visited < FinishedCount; });
+  GeneratorWaiting = false;
+  if (GivenUp) throw TGenerationStopped();
+  ++Visited;
+  return procedure->Next;
+}
+
+void TGenerationPipeline::AwaitUnit() {
+  std::unique_lock<std::mutex> guard(Lock);
+  Changed.wait(guard, [this] { return GivenUp || UnitComplete; });
+  if (GivenUp) throw TGenerationStopped();
+}
+
+void TGenerationPipeline::Generated(TDefinition* procedure) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Done.push_back(procedure);
+}
+
+void TGenerationPipeline::Defer(const TSyntaxTree* node, std::int32_t message, bool fatal) {
+  TDiagnostic diagnostic{0, 0, message, node != nullptr, fatal};
+  if (node != nullptr) {
+    diagnostic.Line = node->Line;
+    diagnostic.Position = node->Position;
+  }
+  Diagnostics.push_back(diagnostic);
+}
+
+bool TGenerationPipeline::Finish() {
+  if (Thread == nullptr) return false;
+  JoinThread(Thread);
+  Thread = nullptr;
+  bool endedByError = !Diagnostics.empty() && Diagnostics.back().Fatal;
+  if (!Completed && !endedByError) {
+    Generator->DiscardOutput();
+    return false;
+  }
+  for (const TDiagnostic& diagnostic : Diagnostics) Report(diagnostic);
+  return true;
+}
+
+// As the generator reports at a node when it runs after the compilation: a fatal error ends
+// the run, a warning is printed and the run goes on.
+void TGenerationPipeline::Report(const TDiagnostic& diagnostic) {
+  if (diagnostic.Fatal) {
+    Generator->DiscardOutput();
+    if (diagnostic.AtNode) Compiler->ErrorAt(diagnostic.Line, diagnostic.Position, diagnostic.Message);
+    Compiler->Error(diagnostic.Message);
+  }
+  if (diagnostic.AtNode) {
+    Compiler->WarnAt(diagnostic.Line, diagnostic.Position, diagnostic.Message);
+  } else {
+    Compiler->Warn(diagnostic.Message);
+  }
+}
