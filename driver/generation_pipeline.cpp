@@ -6,6 +6,7 @@
 #include "driver/generation_pipeline.h"
 
 #include "driver/large_stack.h"
+#include "support/pool.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void TGenerationPipeline::Run(void* pipeline) {
   } catch (...) {
     // Anything else leaves Completed false: the unit is generated again after compiling.
   }
+  Pool::HandOverFreeCells();
 }
 
 void TGenerationPipeline::ImportsRead() {
@@ -53,24 +55,7 @@ void TGenerationPipeline::ImportsRead() {
 }
 
 void TGenerationPipeline::DeclarationRead() {
-  if (Thread == nullptr) return;
-  ReleaseGenerated();
-  Publish();
-}
-
-// Only the links below a body's first node are released: the compiler still tells a defined
-// procedure from a declared one by its Code.
-void TGenerationPipeline::ReleaseGenerated() {
-  {
-    std::lock_guard<std::mutex> guard(Lock);
-    if (Done.empty()) return;
-    ToRelease.swap(Done);
-  }
-  for (TDefinition* procedure : ToRelease) {
-    if (procedure->Code != nullptr) procedure->Code->ReleaseLinks();
-  }
-  ToRelease.clear();
-  AnyReleased = true;
+  if (Thread != nullptr) Publish();
 }
 
 void TGenerationPipeline::UnitRead() {
@@ -105,9 +90,10 @@ void TGenerationPipeline::Publish() {
   {
     std::lock_guard<std::mutex> guard(Lock);
     FinishedCount = count;
-    wake = GeneratorWaiting;
+    wake = GeneratorWaiting && count >= WakeAt;
   }
-  // Waking costs a system call; a generator that is busy finds the new count by itself.
+  // Waking costs system calls on both threads; a generator that is busy finds the new count
+  // by itself, and a waiting one is woken once a batch of entries is ready.
   if (wake) Changed.notify_all();
 }
 
@@ -123,9 +109,12 @@ void TGenerationPipeline::Stop() {
 
 TDefinition* TGenerationPipeline::NextProcedure(TDefinition* procedure) {
   std::unique_lock<std::mutex> guard(Lock);
-  GeneratorWaiting = true;
-  Changed.wait(guard, [this] { return GivenUp || UnitComplete || Visited < FinishedCount; });
-  GeneratorWaiting = false;
+  if (Visited >= FinishedCount && !GivenUp && !UnitComplete) {
+    GeneratorWaiting = true;
+    WakeAt = Visited + WakeBatch;
+    Changed.wait(guard, [this] { return GivenUp || UnitComplete || Visited < FinishedCount; });
+    GeneratorWaiting = false;
+  }
   if (GivenUp) throw TGenerationStopped();
   ++Visited;
   return procedure->Next;
@@ -137,9 +126,17 @@ void TGenerationPipeline::AwaitUnit() {
   if (GivenUp) throw TGenerationStopped();
 }
 
+// Released here, where the nodes were just read, and handed over in batches to the
+// compiling thread, which allocates the next nodes from them. Only the links below a body's
+// first node are released: the compiler still tells a defined procedure from a declared
+// one by its Code.
 void TGenerationPipeline::Generated(TDefinition* procedure) {
-  std::lock_guard<std::mutex> guard(Lock);
-  Done.push_back(procedure);
+  if (procedure->Code == nullptr) return;
+  procedure->Code->ReleaseLinks();
+  AnyReleased = true;
+  if (++ReleasedSinceHandOver < HandOverBatch) return;
+  ReleasedSinceHandOver = 0;
+  Pool::HandOverFreeCells();
 }
 
 void TGenerationPipeline::Defer(const TSyntaxTree* node, std::int32_t message, bool fatal) {

@@ -4,9 +4,9 @@
 // (TGenerationFeed), so the module is written while the source is read, in exactly the order
 // and with exactly the labels of a generator that runs after the compilation. The
 // generator's diagnostics are kept and reported after the compilation, where they belong.
-// Once the generator is done with a procedure, the compiling thread releases its body
-// between two declarations, so the memory is used again for the next ones and the unit's
-// trees never have to fit into memory all at once.
+// Once the generator is done with a procedure, it releases the body and hands the memory
+// to the compiling thread for the next ones, so the unit's trees never have to fit into
+// memory all at once.
 // When the compiler rewrites an entry the generator may already have read (an imported
 // heading replaced in place), the pipeline gives up: the thread stops and its output is
 // discarded. While every body is still there, the driver generates the unit after the
@@ -73,28 +73,29 @@ class TGenerationPipeline final : public TCompileListener, public TGenerationFee
   std::int64_t FinishedCount = 0;
   bool UnitComplete = false;
   bool GivenUp = false;
-  // Guarded by Lock: the generator waits for a larger FinishedCount.
+  // Guarded by Lock: the generator waits, to be woken when FinishedCount reaches WakeAt.
   bool GeneratorWaiting = false;
-  // Guarded by Lock: procedures the generator is done with, whose bodies are not released yet.
-  std::vector<TDefinition*> Done;
+  std::int64_t WakeAt = 0;
+  static constexpr std::int64_t WakeBatch = 256;
 
   // The compiling thread's own: the last entry of the finished run of the list, and its count.
   TDefinition* LastFinished = nullptr;
   std::int64_t LastCount = 0;
-  // The compiling thread's own: bodies it releases, and whether it has released any.
-  std::vector<TDefinition*> ToRelease;
-  bool AnyReleased = false;
 
   // The generator thread's own until it is joined: the index of the entry it stands on,
   // whether Generate ran to its end, and the kept diagnostics.
   std::int64_t Visited = 0;
   bool Completed = false;
   std::vector<TDiagnostic> Diagnostics;
+  // The generator thread's own until it is joined: whether it released any body, and how
+  // many since its free cells were last handed over.
+  bool AnyReleased = false;
+  std::int32_t ReleasedSinceHandOver = 0;
+  static constexpr std::int32_t HandOverBatch = 64;
 
   static void Run(void* pipeline);
   static void RemoveOutput(void* pipeline);
   void Publish();
-  void ReleaseGenerated();
   void Stop();
   void Report(const TDiagnostic& diagnostic);
 };

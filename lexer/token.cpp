@@ -35,14 +35,6 @@ std::string_view TokenKindText(std::int32_t kind) {
   return (kind > tkNone && kind < KindCount) ? KindTexts[kind] : KindTexts[tkNone];
 }
 
-void TToken::Assign(const TToken* other) {
-  if (!other) return;
-  Line = other->Line;
-  Position = other->Position;
-  Kind = other->Kind;
-  Value = other->Value;
-}
-
 void TToken::Print() const {
   Console::Write("Line = ");
   Console::WriteInt(Line);

@@ -49,7 +49,13 @@ class TToken : public TObject {
   std::int32_t Kind = tkNone;
 
   // Copies Line, Position, Kind and Value; null changes nothing.
-  void Assign(const TToken* other);
+  void Assign(const TToken* other) {
+    if (!other) return;
+    Line = other->Line;
+    Position = other->Position;
+    Kind = other->Kind;
+    Value = other->Value;
+  }
   // One debug line: "Line = 3, Position = 7: Symbol, index = 39" and CR LF.
   void Print() const;
 

@@ -69,12 +69,29 @@ class TExpressionParser : public TObject {
   void EnterNesting();
   void LeaveNesting() { --NestingDepth; }
 
-  // Token operations: the one-token lookahead and the accept operations (1 or 0).
-  void PeekToken();
-  std::int32_t TakeToken();
+  // Token operations: the one-token lookahead and the accept operations (1 or 0). The
+  // first four run for almost every token, so they are inline.
+  void PeekToken() {
+    if (!TokenTaken) return;
+    Token = Tokens->NextToken();
+    TokenTaken = 0;
+  }
+  std::int32_t TakeToken() {
+    AssignTaken = (Token && Token->Kind == tkSymbol && Token->Value == syAssign) ? 1 : 0;
+    TokenTaken = 1;
+    return 1;
+  }
+  std::int32_t AcceptWord(std::int32_t index) {
+    PeekToken();
+    if (Token == nullptr || Token->Kind != tkReservedWord || Token->Value != index) return 0;
+    return TakeToken();
+  }
+  std::int32_t AcceptSymbol(std::int32_t index) {
+    PeekToken();
+    if (Token == nullptr || Token->Kind != tkSymbol || Token->Value != index) return 0;
+    return TakeToken();
+  }
   std::int32_t UnreadToken();
-  std::int32_t AcceptWord(std::int32_t index);
-  std::int32_t AcceptSymbol(std::int32_t index);
   std::int32_t AcceptAnySymbol();
   TTokenValue AcceptIdentifier();
   std::int32_t ParseIdentifier();

@@ -62,35 +62,11 @@ void TExpressionParser::EnterNesting() {
   Error(msgNestingTooDeep);
 }
 
-void TExpressionParser::PeekToken() {
-  if (!TokenTaken) return;
-  Token = Tokens->NextToken();
-  TokenTaken = 0;
-}
-
-std::int32_t TExpressionParser::TakeToken() {
-  AssignTaken = (Token && Token->Kind == tkSymbol && Token->Value == syAssign) ? 1 : 0;
-  TokenTaken = 1;
-  return 1;
-}
-
 std::int32_t TExpressionParser::UnreadToken() {
   if (TokenTaken || Token == nullptr) return 0;
   Tokens->PushBack(Token);
   TokenTaken = 1;
   return 1;
-}
-
-std::int32_t TExpressionParser::AcceptWord(std::int32_t index) {
-  PeekToken();
-  if (Token == nullptr || Token->Kind != tkReservedWord || Token->Value != index) return 0;
-  return TakeToken();
-}
-
-std::int32_t TExpressionParser::AcceptSymbol(std::int32_t index) {
-  PeekToken();
-  if (Token == nullptr || Token->Kind != tkSymbol || Token->Value != index) return 0;
-  return TakeToken();
 }
 
 std::int32_t TExpressionParser::AcceptAnySymbol() {

@@ -1,7 +1,8 @@
-// Small-object pools: size classes of 8 bytes, each a singly linked free list per thread,
-// refilled by carving a large block. Blocks are recorded in a process-wide list so that
-// they stay reachable (and are never returned); free objects of an ending thread move to a
-// shared reserve under a lock, taken over by the next thread whose list runs empty.
+// Small-object pools: the refill of a thread's free lists (allocation and release
+// themselves are inline in pool.h). A list runs empty into the shared reserve, then into a
+// new piece of the thread's current block. Blocks are recorded in a process-wide list so
+// that they stay reachable (and are never returned); free objects of an ending thread move
+// to the shared reserve under a lock, taken over by the next thread whose list runs empty.
 #include "support/pool.h"
 
 #include <sys/mman.h>
@@ -14,17 +15,13 @@
 
 namespace {
 
-// Every pooled class needs no more than 8-byte alignment; finer classes waste less of the
-// millions of nodes.
-constexpr std::size_t Granule = 8;
-constexpr std::size_t ClassCount = Pool::LargestPooled / Granule;
 constexpr std::size_t BlockBytes = Pool::HugeBlock;
+using Pool::ClassCount;
+using Pool::TFreeCell;
 
-struct TFreeCell {
-  TFreeCell* Next;
-};
-
-std::size_t ClassOf(std::size_t size) { return (size + Granule - 1) / Granule - 1; }
+// Read without the lock: 1 while the reserve of the size class holds cells. Constant
+// initialised, so that reading it needs no initialisation test.
+std::atomic<int> ReserveFilled[ClassCount] = {};
 
 // The process-wide part: every block ever carved, and the reserve of free cells left by
 // threads that ended.
@@ -32,8 +29,6 @@ struct TShared {
   std::mutex Lock;
   std::vector<void*> Blocks;
   TFreeCell* Reserve[ClassCount] = {};
-  // Read without the lock: 1 while the reserve of the size class holds cells.
-  std::atomic<int> ReserveFilled[ClassCount] = {};
 };
 
 TShared& Shared() {
@@ -41,98 +36,75 @@ TShared& Shared() {
   return *shared;
 }
 
-struct TThreadPools {
-  TFreeCell* Free[ClassCount] = {};
-  char* Cursor = nullptr;
-  char* End = nullptr;
-
-  ~TThreadPools() {
-    TShared& shared = Shared();
-    std::lock_guard<std::mutex> guard(shared.Lock);
-    for (std::size_t c = 0; c < ClassCount; ++c) {
-      while (TFreeCell* cell = Free[c]) {
-        Free[c] = cell->Next;
-        cell->Next = shared.Reserve[c];
-        shared.Reserve[c] = cell;
-        shared.ReserveFilled[c].store(1, std::memory_order_relaxed);
-      }
-    }
-    // The rest of the current block is given up; it stays reachable through Blocks.
-  }
-
-  void* Carve(std::size_t bytes) {
-    if (static_cast<std::size_t>(End - Cursor) < bytes) {
-      char* block = static_cast<char*>(Pool::AllocateBlock(BlockBytes));
-      if (block == nullptr) block = static_cast<char*>(::operator new(BlockBytes));
-      {
-        TShared& shared = Shared();
-        std::lock_guard<std::mutex> guard(shared.Lock);
-        shared.Blocks.push_back(block);
-      }
-      Cursor = block;
-      End = block + BlockBytes;
-    }
-    void* object = Cursor;
-    Cursor += bytes;
-    return object;
-  }
-
-  // Takes over the reserve of the size class; true when it held anything.
-  bool Adopt(std::size_t c) {
-    TShared& shared = Shared();
-    if (shared.ReserveFilled[c].load(std::memory_order_relaxed) == 0) return false;
-    std::lock_guard<std::mutex> guard(shared.Lock);
-    if (shared.Reserve[c] == nullptr) return false;
-    Free[c] = shared.Reserve[c];
-    shared.Reserve[c] = nullptr;
-    shared.ReserveFilled[c].store(0, std::memory_order_relaxed);
-    return true;
-  }
+// Hands the free cells of the ending thread to the reserve. Registered by the thread's
+// first refill, so that a thread that never allocates registers nothing.
+struct THandOver {
+  // The rest of the current block is given up; it stays reachable through Blocks.
+  ~THandOver() { Pool::HandOverFreeCells(); }
+  void Register() {}
 };
 
-thread_local TThreadPools Pools;
+thread_local THandOver HandOver;
+
+void* Carve(Pool::TThreadLists& lists, std::size_t bytes) {
+  if (static_cast<std::size_t>(lists.End - lists.Cursor) < bytes) {
+    char* block = static_cast<char*>(Pool::AllocateBlock(BlockBytes));
+    if (block == nullptr) block = static_cast<char*>(::operator new(BlockBytes));
+    {
+      TShared& shared = Shared();
+      std::lock_guard<std::mutex> guard(shared.Lock);
+      shared.Blocks.push_back(block);
+    }
+    lists.Cursor = block;
+    lists.End = block + BlockBytes;
+  }
+  void* object = lists.Cursor;
+  lists.Cursor += bytes;
+  return object;
+}
+
+// Takes over the reserve of the size class; true when it held anything.
+bool Adopt(Pool::TThreadLists& lists, std::size_t c) {
+  if (ReserveFilled[c].load(std::memory_order_relaxed) == 0) return false;
+  TShared& shared = Shared();
+  std::lock_guard<std::mutex> guard(shared.Lock);
+  if (shared.Reserve[c] == nullptr) return false;
+  lists.Free[c] = shared.Reserve[c];
+  shared.Reserve[c] = nullptr;
+  ReserveFilled[c].store(0, std::memory_order_relaxed);
+  return true;
+}
 
 }  // namespace
 
-// Under the address sanitizer every object is a heap request of its own, so that a use
-// after release is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define V02C_POOLS_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define V02C_POOLS_OFF 1
-#endif
-#endif
-#ifndef V02C_POOLS_OFF
-#define V02C_POOLS_OFF 0
-#endif
+thread_local Pool::TThreadLists Pool::Lists = {};
 
-void* Pool::Allocate(std::size_t size) {
-  if (size == 0) size = 1;
-  if (V02C_POOLS_OFF || size > LargestPooled) return ::operator new(size);
-  std::size_t c = ClassOf(size);
-  TThreadPools& pools = Pools;
-  TFreeCell* cell = pools.Free[c];
-  if (cell == nullptr && pools.Adopt(c)) cell = pools.Free[c];
-  if (cell) {
-    pools.Free[c] = cell->Next;
-    return cell;
+// Each list goes in front of the reserve of its class in one step, through its last cell.
+void Pool::HandOverFreeCells() {
+  TThreadLists& lists = Lists;
+  TShared& shared = Shared();
+  std::lock_guard<std::mutex> guard(shared.Lock);
+  for (std::size_t c = 0; c < ClassCount; ++c) {
+    if (lists.Free[c] == nullptr) continue;
+    lists.Last[c]->Next = shared.Reserve[c];
+    shared.Reserve[c] = lists.Free[c];
+    lists.Free[c] = nullptr;
+    ReserveFilled[c].store(1, std::memory_order_relaxed);
   }
-  return pools.Carve((c + 1) * Granule);
 }
 
-void Pool::Release(void* object, std::size_t size) noexcept {
-  if (object == nullptr) return;
-  if (size == 0) size = 1;
-  if (V02C_POOLS_OFF || size > LargestPooled) {
-    ::operator delete(object);
-    return;
+void* Pool::AllocateFromBlock(std::size_t c) {
+  TThreadLists& lists = Lists;
+  if (!lists.HandOverRegistered) {
+    HandOver.Register();
+    lists.HandOverRegistered = true;
   }
-  std::size_t c = ClassOf(size);
-  TThreadPools& pools = Pools;
-  auto* cell = static_cast<TFreeCell*>(object);
-  cell->Next = pools.Free[c];
-  pools.Free[c] = cell;
+  if (Adopt(lists, c)) {
+    TFreeCell* cell = lists.Free[c];
+    lists.Free[c] = cell->Next;
+    return cell;
+  }
+  return Carve(lists, (c + 1) * Granule);
 }
 
 void* Pool::AllocateBlock(std::size_t bytes) noexcept {

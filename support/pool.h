@@ -8,15 +8,83 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+
+// Under the address sanitizer every object is a heap request of its own, so that a use
+// after release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define V02C_POOLS_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define V02C_POOLS_OFF 1
+#endif
+#endif
+#ifndef V02C_POOLS_OFF
+#define V02C_POOLS_OFF 0
+#endif
 
 namespace Pool {
 
 // Objects up to this size come from the pools; larger ones from the heap.
 constexpr std::size_t LargestPooled = 256;
+// Size classes are 8 bytes apart: every pooled class needs no more than 8-byte alignment,
+// and finer classes waste less of the millions of nodes.
+constexpr std::size_t Granule = 8;
+constexpr std::size_t ClassCount = LargestPooled / Granule;
 
-void* Allocate(std::size_t size);
+// The free lists of one thread. Plain data, so that reaching them costs no initialisation
+// test; the hand-over at the thread's end is registered by the first refill (pool.cpp).
+struct TFreeCell {
+  TFreeCell* Next;
+};
+struct TThreadLists {
+  TFreeCell* Free[ClassCount];
+  // The last cell of each non-empty list, so that a whole list can be handed over at once.
+  TFreeCell* Last[ClassCount];
+  char* Cursor;
+  char* End;
+  bool HandOverRegistered;
+};
+extern thread_local TThreadLists Lists;
+
+constexpr std::size_t ClassOf(std::size_t size) { return (size + Granule - 1) / Granule - 1; }
+
+// The refill of an empty list: the shared reserve or a new piece of the current block.
+void* AllocateFromBlock(std::size_t sizeClass);
+
+inline void* Allocate(std::size_t size) {
+  if (size == 0) size = 1;
+  if (V02C_POOLS_OFF || size > LargestPooled) return ::operator new(size);
+  std::size_t c = ClassOf(size);
+  TFreeCell* cell = Lists.Free[c];
+  if (cell == nullptr) return AllocateFromBlock(c);
+  TFreeCell* next = cell->Next;
+  Lists.Free[c] = next;
+  // Cells released by another thread are usually in that thread's cache: the next one is
+  // fetched for writing now, so the next allocation does not wait for it.
+  if (next != nullptr) __builtin_prefetch(next, 1);
+  return cell;
+}
+
 // `size` must be the size given to Allocate for the object.
-void Release(void* object, std::size_t size) noexcept;
+inline void Release(void* object, std::size_t size) noexcept {
+  if (object == nullptr) return;
+  if (size == 0) size = 1;
+  if (V02C_POOLS_OFF || size > LargestPooled) {
+    ::operator delete(object);
+    return;
+  }
+  std::size_t c = ClassOf(size);
+  auto* cell = static_cast<TFreeCell*>(object);
+  cell->Next = Lists.Free[c];
+  if (cell->Next == nullptr) Lists.Last[c] = cell;
+  Lists.Free[c] = cell;
+}
+
+// Hands every free cell of the calling thread to the shared reserve, where the next thread
+// whose list runs empty takes them over: a thread that releases what another allocates
+// gives the memory back this way.
+void HandOverFreeCells();
 
 // Large blocks for the pools and for big buffers: `bytes` a multiple of HugeBlock, aligned
 // to it and backed by large pages where the system offers them, which saves most of the

@@ -19,11 +19,6 @@ TSyntaxTree::TSyntaxTree(std::int32_t category, std::int32_t kind, TTokenValue v
   Definition = definition;
 }
 
-TSyntaxTree::TSyntaxTree(std::int32_t category, const TToken* token) {
-  Assign(token);
-  Category = category;
-}
-
 TSyntaxTree::TSyntaxTree(const TToken* token) : TSyntaxTree(0, token) {}
 
 TSyntaxTree::~TSyntaxTree() { ReleaseLinks(); }

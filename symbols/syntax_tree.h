@@ -30,7 +30,7 @@ class TSyntaxTree : public TToken {
   TSyntaxTree(std::int32_t category, std::int32_t kind, TTokenValue value, std::int32_t line,
               std::int32_t column, std::int32_t symType = stNone,
               TDefinition* definition = nullptr);
-  TSyntaxTree(std::int32_t category, const TToken* token);
+  TSyntaxTree(std::int32_t category, const TToken* token) : Category(category) { Assign(token); }
   explicit TSyntaxTree(const TToken* token);
   ~TSyntaxTree() override;
   const char* ClassName() const override { return "TSyntaxTree"; }

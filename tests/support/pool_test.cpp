@@ -1,0 +1,70 @@
+// The small-object pools: reuse within a thread, size classes, and cells that one thread
+// releases and hands over being taken up by another thread whose list runs empty.
+#include "support/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "support/services.h"
+
+namespace {
+
+// Pool objects are per-thread: each test runs its allocations on a thread of its own, so
+// that what other tests left on the calling thread's lists does not interfere.
+void OnOwnThread(void (*work)(void*), void* argument) {
+  TThread* thread = StartThread(work, argument, std::size_t{16} << 20);
+  ASSERT_NE(thread, nullptr);
+  JoinThread(thread);
+}
+
+TEST(Pool, ReleasedCellIsReusedBySameSizeOnly) {
+  struct TResult {
+    void* First = nullptr;
+    void* OtherSize = nullptr;
+    void* Again = nullptr;
+  } result;
+  OnOwnThread(
+      [](void* argument) {
+        auto* r = static_cast<TResult*>(argument);
+        r->First = Pool::Allocate(88);
+        Pool::Release(r->First, 88);
+        r->OtherSize = Pool::Allocate(104);
+        r->Again = Pool::Allocate(81);
+      },
+      &result);
+  if (V02C_POOLS_OFF) GTEST_SKIP() << "pools are off under the address sanitizer";
+  EXPECT_NE(result.OtherSize, result.First);
+  EXPECT_EQ(result.Again, result.First);
+}
+
+// A thread that releases many cells and hands them over; a second thread, starting with
+// empty lists, allocates exactly those cells before it carves new memory.
+TEST(Pool, HandedOverCellsServeAnotherThread) {
+  if (V02C_POOLS_OFF) GTEST_SKIP() << "pools are off under the address sanitizer";
+  struct TCells {
+    std::vector<void*> Released;
+    std::vector<void*> Taken;
+  } cells;
+  OnOwnThread(
+      [](void* argument) {
+        auto* c = static_cast<TCells*>(argument);
+        for (int i = 0; i < 1000; ++i) c->Released.push_back(Pool::Allocate(200));
+        for (void* cell : c->Released) Pool::Release(cell, 200);
+        Pool::HandOverFreeCells();
+      },
+      &cells);
+  OnOwnThread(
+      [](void* argument) {
+        auto* c = static_cast<TCells*>(argument);
+        for (int i = 0; i < 1000; ++i) c->Taken.push_back(Pool::Allocate(200));
+      },
+      &cells);
+  std::set<void*> released(cells.Released.begin(), cells.Released.end());
+  std::set<void*> taken(cells.Taken.begin(), cells.Taken.end());
+  EXPECT_EQ(taken.size(), 1000u);
+  EXPECT_EQ(taken, released);
+}
+
+}  // namespace
