@@ -3,9 +3,9 @@
 // caller keeps. A source that cannot be read leaves a non-zero status, size 0 and no buffer.
 #include "lexer/compiler_stream.h"
 
-#include <cstdint>
-
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 TCompilerStream::TCompilerStream(const char* fileName) {
   TFileStream file(fileName ? fileName : "");
@@ -41,11 +41,12 @@ void TCompilerStream::LoadFrom(TStream* source) {
     Status = StatusTooLarge;
     size = 0;
   }
-  Buffer = new unsigned char[static_cast<std::size_t>(size) + 1]();
+  Buffer = new unsigned char[static_cast<std::size_t>(size) + Padding]();
   std::int32_t got = size > 0 ? source->Read(Buffer, size) : 0;
   if (got < 0) got = 0;
   if (got > size) got = size;
-  Buffer[got] = 0;
+  // A short read may have left bytes behind the part it reports.
+  std::memset(Buffer + got, 0, Padding);
   Size = got;
   Position = 0;
 }

@@ -39,6 +39,13 @@ constexpr bool FastFormsAgree() {
     if (FindSymbol(SymbolTexts[i]) != i) return false;
   for (std::int32_t i = 0; i < ReservedWordCount; ++i)
     if (FindReservedWord(ReservedWordTexts[i]) != i) return false;
+  // A name with capitals, folded, finds the word it spells ignoring case, and nothing else.
+  for (std::int32_t i = 1; i < ReservedWordCount; ++i) {
+    std::string_view word = ReservedWordTexts[i];
+    std::uint64_t capital = PackWord(word) & ~std::uint64_t{0x20};
+    if (FindWordKey(FoldWord(capital, word.size())) != i) return false;
+  }
+  if (FindWordKey(FoldWord(PackWord("While_"), 6)) != -1) return false;
   return FindSymbol("<<=>") == -1 && FindSymbol("+a") == -1 && FindReservedWord("While") == -1;
 }
 static_assert(FastFormsAgree());

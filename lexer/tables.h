@@ -1,10 +1,11 @@
 // The constant tables of reserved words and symbols, numbered from 1 (entry 0 is the empty
-// text), with exact-match lookups that the scanner inlines: a reserved word through a small
-// open-addressed hash table built at compile time, a symbol through its bytes packed into
-// one number. No text occurs twice, so both find the same number as a linear search from
-// entry 0. The numbers are the values of tkReservedWord and tkSymbol tokens and reach
-// compiled unit files and operator nodes: keep both arrays in step with TReservedWord and
-// TSymbol in token_stream.h. Internal to the lexer; other folders use token_stream.h.
+// text), with exact-match lookups that the scanner inlines: a reserved word through a
+// perfect hash of its bytes packed into one number, a symbol through an open-addressed table
+// of its packed bytes, both built at compile time. No text occurs twice, so both find the
+// same number as a linear search from entry 0. The numbers are the values of
+// tkReservedWord and tkSymbol tokens and reach compiled unit files and operator nodes: keep
+// both arrays in step with TReservedWord and TSymbol in token_stream.h. Internal to the
+// lexer; other folders use token_stream.h.
 #pragma once
 
 #include <array>
@@ -38,62 +39,71 @@ constexpr std::string_view SymbolTexts[] = {
 constexpr std::int32_t ReservedWordCount = std::size(ReservedWordTexts);
 constexpr std::int32_t SymbolCount = std::size(SymbolTexts);
 
-constexpr std::uint32_t HashText(std::string_view text) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
+// A name of up to eight bytes is known by its bytes packed into one number, the first byte
+// lowest; names hold no zero byte, so the number stands for the text.
+constexpr std::size_t LongestWord = 8;
+constexpr std::uint64_t PackWord(std::string_view text) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return key;
 }
 
-// Exact-match index over a constant table: slot holds the entry number, 0 for empty.
-template <std::size_t N>
-class TExactIndex {
- public:
-  static constexpr std::uint32_t Slots = 128;
-  static_assert(N < Slots / 2);
+// The packed key of a name of 1 to 8 bytes with every capital letter lowered. Setting bit 5
+// of each byte lowers A to Z and leaves small letters and digits alone; it turns "_" into
+// 127, which no reserved word holds, so a folded name matches a word exactly when it
+// matches ignoring case.
+constexpr std::uint64_t FoldWord(std::uint64_t key, std::size_t length) {
+  return key | (0x2020202020202020u >> (64 - 8 * length));
+}
 
-  constexpr explicit TExactIndex(const std::string_view (&texts)[N]) : Texts(texts) {
-    for (std::uint32_t i = 1; i < N; ++i) {
-      std::uint32_t at = HashText(texts[i]) & (Slots - 1);
-      while (Slot[at] != 0) at = (at + 1) & (Slots - 1);
-      Slot[at] = static_cast<std::uint8_t>(i);
-    }
-  }
+// Reserved words by a perfect hash of their packed keys: the multiplier is the first one,
+// tried in a fixed order at compile time, that gives every word a slot of its own.
+constexpr std::uint32_t WordSlotBits = 9;
+constexpr std::uint32_t WordSlot(std::uint64_t key, std::uint64_t multiplier) {
+  return static_cast<std::uint32_t>((key * multiplier) >> (64 - WordSlotBits));
+}
 
-  constexpr std::int32_t Find(std::string_view text) const {
-    if (text.empty()) return 0;
-    std::uint32_t at = HashText(text) & (Slots - 1);
-    while (Slot[at] != 0) {
-      if (Texts[Slot[at]] == text) return Slot[at];
-      at = (at + 1) & (Slots - 1);
-    }
-    return -1;
-  }
-
- private:
-  const std::string_view (&Texts)[N];
-  std::array<std::uint8_t, Slots> Slot{};
-};
-
-constexpr TExactIndex<ReservedWordCount> ReservedWordIndex(ReservedWordTexts);
-
-// Most names are no reserved word; they are turned away by their length and first letter.
-constexpr std::size_t LongestWord = 8;
-constexpr std::array<std::uint32_t, LongestWord + 1> WordStarts = [] {
-  std::array<std::uint32_t, LongestWord + 1> starts{};
+constexpr bool SpreadsWords(std::uint64_t multiplier) {
+  std::array<bool, 1u << WordSlotBits> used{};
   for (std::int32_t i = 1; i < ReservedWordCount; ++i) {
-    std::string_view word = ReservedWordTexts[i];
-    if (word.size() > LongestWord || word[0] < 'a' || word[0] > 'z') throw "word out of range";
-    starts[word.size()] |= 1u << (word[0] - 'a');
+    std::uint32_t at = WordSlot(PackWord(ReservedWordTexts[i]), multiplier);
+    if (used[at]) return false;
+    used[at] = true;
   }
-  return starts;
+  return true;
+}
+
+constexpr std::uint64_t WordMultiplier = [] {
+  std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+  for (std::int32_t tries = 0; tries < 100000; ++tries) {
+    if (SpreadsWords(multiplier)) return multiplier;
+    multiplier = multiplier * 6364136223846793005u + 1442695040888963407u;
+    multiplier |= 1;
+  }
+  throw "no perfect hash for the reserved words";
 }();
 
-constexpr bool MayBeReservedWord(std::string_view text) {
-  return text.size() <= LongestWord && text[0] >= 'a' && text[0] <= 'z' &&
-         (WordStarts[text.size()] >> (text[0] - 'a') & 1u) != 0;
+struct TWordSlots {
+  std::array<std::uint8_t, 1u << WordSlotBits> Number{};
+  // By word number; entry 0 is 0, which no name's key equals.
+  std::array<std::uint64_t, ReservedWordCount> Key{};
+};
+
+constexpr TWordSlots WordSlots = [] {
+  TWordSlots slots;
+  for (std::int32_t i = 1; i < ReservedWordCount; ++i) {
+    if (ReservedWordTexts[i].size() > LongestWord) throw "reserved word too long";
+    slots.Key[i] = PackWord(ReservedWordTexts[i]);
+    slots.Number[WordSlot(slots.Key[i], WordMultiplier)] = static_cast<std::uint8_t>(i);
+  }
+  return slots;
+}();
+
+// The number of the reserved word with this packed key of a name, or -1.
+constexpr std::int32_t FindWordKey(std::uint64_t key) {
+  std::int32_t number = WordSlots.Number[WordSlot(key, WordMultiplier)];
+  return number != 0 && WordSlots.Key[number] == key ? number : -1;
 }
 
 // Symbols are at most three bytes: a symbol is known by its bytes packed into one number,
@@ -133,6 +143,18 @@ constexpr std::array<std::int8_t, 256> SingleSymbols = [] {
   return single;
 }();
 
+// Bytes that can stand after the first byte of a symbol text that FindSymbol knows: the
+// later bytes of the symbols, and the zero byte, which packs like the end of the text. A
+// symbol is only looked up longer when its next byte is one of them.
+constexpr std::array<bool, 256> SymbolFollowers = [] {
+  std::array<bool, 256> followers{};
+  followers[0] = true;
+  for (std::int32_t i = 1; i < SymbolCount; ++i)
+    for (std::size_t k = 1; k < SymbolTexts[i].size(); ++k)
+      followers[static_cast<unsigned char>(SymbolTexts[i][k])] = true;
+  return followers;
+}();
+
 constexpr std::int32_t FindSymbol(std::string_view text) {
   if (text.size() == 1) return SingleSymbols[static_cast<unsigned char>(text[0])];
   if (text.empty()) return 0;
@@ -145,7 +167,10 @@ constexpr std::int32_t FindSymbol(std::string_view text) {
 
 constexpr std::int32_t FindReservedWord(std::string_view text) {
   if (text.empty()) return 0;
-  return MayBeReservedWord(text) ? ReservedWordIndex.Find(text) : -1;
+  if (text.size() > LongestWord) return -1;
+  std::int32_t number = FindWordKey(PackWord(text));
+  // A zero byte packs like the end of the text.
+  return number > 0 && ReservedWordTexts[number].size() == text.size() ? number : -1;
 }
 
 }  // namespace LexerTables

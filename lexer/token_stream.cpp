@@ -1,11 +1,14 @@
 // TTokenStream scanning: blanks and comments, numbers, character and string constants,
 // longest-match symbols, reserved words and names, push-back, and the raw text of "asm".
-// Each scanner either consumes one whole token and fills CurrentToken, or consumes nothing
-// and fails. Names and string constants are interned once per token; the text of a lexeme
-// is collected in the one Text string, which is reused for every token.
+// Names, reserved words, symbols and decimal numbers, with the blanks before them, are
+// measured in the buffer and read in one step that leaves the stream's fields as reading
+// byte by byte would; comments, quoted constants, the other number forms and any unusual
+// space go the general way, byte by byte. Names and string constants are interned once per
+// token; the text of a lexeme is collected in the one Text string, reused for every token.
 #include "lexer/token_stream.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "lexer/tables.h"
@@ -16,9 +19,13 @@ namespace {
 constexpr unsigned char CR = 13;
 constexpr unsigned char LF = 10;
 
-// What a token's first character can begin; every byte outside 33 to 126 is a blank.
+// What a token's first character can begin; every byte outside 33 to 126 is a blank. The
+// line breaks and the zero byte (which also follows the text) are blanks of their own
+// classes, so that a run of the other blanks ends at them.
 enum TCharClass : std::uint8_t {
   ccBlank,
+  ccBreak,
+  ccZero,
   ccUnknown,
   ccCharQuote,
   ccStringQuote,
@@ -32,25 +39,32 @@ constexpr bool IsDigit(std::int32_t c) { return c >= '0' && c <= '9'; }
 constexpr bool IsBlank(std::int32_t c) { return c <= 32 || c >= 127; }
 constexpr bool IsNotBreak(std::int32_t c) { return c != CR && c != LF; }
 
-// Bytes that may continue a name, and blanks that end no line, as tables: they are tested
-// once for every character of the text.
-enum TCharFlag : std::uint8_t { cfNameChar = 1, cfPlainBlank = 2 };
+// Bytes that may continue a name, blanks that end no line, and bytes that a quoted text
+// takes as they are (a quote character aside), as tables: they are tested once for every
+// character of the text.
+enum TCharFlag : std::uint8_t { cfNameChar = 1, cfPlainBlank = 2, cfPlainQuoted = 4 };
 constexpr std::array<std::uint8_t, 256> CharFlags = [] {
   std::array<std::uint8_t, 256> flags{};
   for (std::int32_t c = 0; c < 256; ++c) {
     if (IsLetter(c) || IsDigit(c) || c == '_') flags[c] |= cfNameChar;
     if (IsBlank(c) && IsNotBreak(c)) flags[c] |= cfPlainBlank;
+    if (c != '\\' && c != 0 && IsNotBreak(c)) flags[c] |= cfPlainQuoted;
   }
   return flags;
 }();
 constexpr bool IsNameChar(unsigned char c) { return (CharFlags[c] & cfNameChar) != 0; }
 constexpr bool IsPlainBlank(unsigned char c) { return (CharFlags[c] & cfPlainBlank) != 0; }
+constexpr bool IsPlainQuoted(unsigned char c) { return (CharFlags[c] & cfPlainQuoted) != 0; }
 
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   std::array<std::uint8_t, 256> classes{};
   for (std::int32_t c = 0; c < 256; ++c) {
     char text[1] = {static_cast<char>(c)};
-    if (IsBlank(c))
+    if (c == CR || c == LF)
+      classes[c] = ccBreak;
+    else if (c == 0)
+      classes[c] = ccZero;
+    else if (IsBlank(c))
       classes[c] = ccBlank;
     else if (c == '\'')
       classes[c] = ccCharQuote;
@@ -67,6 +81,24 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   }
   return classes;
 }();
+
+using TMark = TCompilerStream::TMark;
+
+// The first byte from `p` on that is no blank, or is a line break or a zero byte.
+const unsigned char* SkipPlainBlanks(const unsigned char* p) {
+  while (CharClasses[*p] == ccBlank) ++p;
+  return p;
+}
+
+// "//" or "/*" at `start`. The byte after the text is zero.
+bool BeginsComment(const unsigned char* start) {
+  return start[0] == '/' && (start[1] == '/' || start[1] == '*');
+}
+
+// A digit that begins no "0x" (nor "0X"). The byte after the text is zero.
+bool BeginsDecimal(const unsigned char* start) {
+  return IsDigit(start[0]) && (start[0] != '0' || LowerChar(start[1]) != 'x');
+}
 
 // Value of a folded digit in the base, or -1.
 std::int32_t DigitValue(std::int32_t c, std::int32_t base) {
@@ -151,38 +183,120 @@ void TTokenStream::SetText(const char* text, std::int32_t length) {
   Text->Data[length] = 0;
 }
 
-void TTokenStream::SetToken(std::int32_t kind, TTokenValue value, std::int32_t line,
-                            std::int32_t position) {
+// Text := the bytes of a symbol, at most three, copied as one word of four bytes (the
+// buffer's padding lets them be loaded) when Text has room for it.
+inline void TTokenStream::SetShortText(const unsigned char* text, std::int32_t length) {
+  if (Text->Capacity < 4) {
+    SetText(reinterpret_cast<const char*>(text), length);
+    return;
+  }
+  std::memcpy(Text->Data, text, 4);
+  Text->Length = length;
+  Text->Data[length] = 0;
+}
+
+inline void TTokenStream::SetToken(std::int32_t kind, TTokenValue value, std::int32_t line,
+                                   std::int32_t position) {
   CurrentToken->Kind = kind;
   CurrentToken->Value = value;
   CurrentToken->Line = line;
   CurrentToken->Position = position;
 }
 
-// Pushed-back tokens come first; otherwise the scanner that the next character can begin is
-// the only one of ScanCharacter, ScanString, ScanSymbol, ScanNumber, ScanWord (tried in that
-// order) that could succeed, so it is called directly.
+// The blanks up to the next token and the token itself, when it is a name, a reserved word,
+// a symbol (a slash that begins a comment aside) or a decimal number, are read in one pass;
+// everything else takes NextOtherToken. Line breaks among the blanks are read first by
+// ReadLineBreaks, which then comes back here; the blanks after the last of them and the
+// token hold none, so they are read in one step. The zero byte after the text ends every
+// run.
 TToken* TTokenStream::NextToken() {
+  TCompilerStream* source = Source;
+  if (source == nullptr || source->AtEnd()) return NextOtherToken();
+  const unsigned char* run = source->Buffer + source->Position;
+  const unsigned char* start = SkipPlainBlanks(run);
+  if (CharClasses[*start] == ccBreak) return ReadLineBreaks(start);
+  return TokenAfterBlanks(static_cast<std::int32_t>(start - run), start);
+}
+
+// The token at `start`, after `blanks` blanks that are no line breaks: a pushed-back token
+// comes first; a token of a form that NextToken does not read takes NextOtherToken.
+inline TToken* TTokenStream::TokenAfterBlanks(std::int32_t blanks, const unsigned char* start) {
+  if (!Pushed->IsEmpty()) return PopAfterBlanks(blanks, start);
+  switch (CharClasses[*start]) {
+    case ccLetter:
+      return ScanWord(blanks, start);
+    case ccSymbol:
+      if (BeginsComment(start)) break;
+      return ScanSymbol(blanks, start);
+    case ccNumber:
+      if (!BeginsDecimal(start)) break;
+      return ScanDecimal(blanks, start);
+    default:
+      break;
+  }
+  return NextOtherToken();
+}
+
+// Reads the blanks from the position on up to the last line break among them (`p` is the
+// first), then goes on with the token after the blanks that follow. Most lines end right
+// after their last token with one line end, which ReadLineEnd reads in one step; any other
+// run of blanks and breaks is stepped over in a mark and handed to the stream once.
+TToken* TTokenStream::ReadLineBreaks(const unsigned char* p) {
+  TCompilerStream* source = Source;
+  const unsigned char* buffer = source->Buffer;
+  const unsigned char* run = buffer + source->Position;
+  if (p == run && CharClasses[source->LastChar] != ccBreak) {
+    run += source->ReadLineEnd();
+    p = SkipPlainBlanks(run);
+    if (CharClasses[*p] != ccBreak) return TokenAfterBlanks(static_cast<std::int32_t>(p - run), p);
+  }
+  TMark at = source->Mark();
+  TMark before = at;
+  do {
+    if (p > run) TCompilerStream::StepPlain(at, buffer, static_cast<std::int32_t>(p - run));
+    before = at;
+    TCompilerStream::StepBreak(at, *p);
+    run = p + 1;
+    p = SkipPlainBlanks(run);
+  } while (CharClasses[*p] == ccBreak);
+  source->Commit(at, before);
+  return TokenAfterBlanks(static_cast<std::int32_t>(p - run), p);
+}
+
+// A token waiting on the push-back stack once the blanks before `start` are read. A zero
+// byte or a slash after them is left to NextOtherToken: the first may be followed by more
+// space, and the second is matched against "//" and "/*", which leaves its mark on the
+// one-byte undo even when it begins no comment.
+TToken* TTokenStream::PopAfterBlanks(std::int32_t blanks, const unsigned char* start) {
+  if (blanks > 0) Source->ReadPlain(blanks);
+  if (CharClasses[*start] == ccZero || *start == '/') return NextOtherToken();
+  Pushed->PopInto(CurrentToken);
+  return CurrentToken;
+}
+
+// Blanks and comments, then a pushed-back token, else the token that the next character
+// can begin. A token that NextToken reads itself is then left with no blank or comment
+// before it, and NextToken reads it.
+TToken* TTokenStream::NextOtherToken() {
   SkipSpace();
-  if (Pushed->PopInto(CurrentToken)) return CurrentToken;
+  if (!Pushed->IsEmpty() && Pushed->PopInto(CurrentToken)) return CurrentToken;
   if (AtEnd()) return nullptr;
+  const unsigned char* start = Source->Buffer + Source->Position;
   bool found = false;
-  switch (CharClasses[static_cast<unsigned char>(Source->PeekChar())]) {
+  switch (CharClasses[*start]) {
     case ccCharQuote:
       found = ScanCharacter();
       break;
     case ccStringQuote:
       found = ScanString();
       break;
-    case ccSymbol:
-      found = ScanSymbol();
-      break;
     case ccNumber:
+      if (BeginsDecimal(start)) return NextToken();
       found = ScanNumber();
       break;
+    case ccSymbol:
     case ccLetter:
-      found = ScanWord();
-      break;
+      return NextToken();
     default:
       break;
   }
@@ -190,43 +304,170 @@ TToken* TTokenStream::NextToken() {
   return CurrentToken;
 }
 
+// Reads the `blanks` bytes ahead of a token and its `length` bytes, none of them CR or LF;
+// the token starts where its first byte is.
+inline void TTokenStream::ReadTokenBytes(std::int32_t blanks, std::int32_t length) {
+  Source->ReadPlain(blanks + length);
+  StartLine = Source->Line;
+  StartPosition = Source->Column - length + 1;
+}
+
+// A letter, then letters, digits and underscores, without a length limit; the zero byte
+// after the text ends the run. Reserved words are matched with letter case unless
+// ReservedWords ignores it; any other name is interned in Identifiers. A name of up to eight
+// bytes is copied and looked up as one number (the buffer's padding lets eight bytes be
+// loaded from its start) when Text has room for them.
+TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) {
+  const unsigned char* p = start + 1;
+  while (IsNameChar(*p)) ++p;
+  auto length = static_cast<std::int32_t>(p - start);
+  ReadTokenBytes(blanks, length);
+  std::int32_t word = -1;
+  if (std::endian::native == std::endian::little && length <= 8 && Text->Capacity >= 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, start, sizeof bytes);
+    std::memcpy(Text->Data, &bytes, sizeof bytes);
+    Text->Length = length;
+    Text->Data[length] = 0;
+    word = MatchWord(bytes & (~std::uint64_t{0} >> (64 - 8 * length)), length);
+  } else {
+    SetText(reinterpret_cast<const char*>(start), length);
+    if (length <= static_cast<std::int32_t>(LexerTables::LongestWord))
+      word = MatchWord(LexerTables::PackWord(Text->View()), length);
+  }
+  if (word <= 0) return InternName();
+  SetToken(tkReservedWord, word, StartLine, StartPosition);
+  return CurrentToken;
+}
+
+// The name in Text as an identifier token, interned in Identifiers.
+TToken* TTokenStream::InternName() {
+  SetToken(tkIdentifier, TToken::EntryValue(Identifiers->Insert(Text->View())), StartLine,
+           StartPosition);
+  return CurrentToken;
+}
+
+// The reserved word whose packed key a name of `length` bytes (1 to 8) has, by the letter
+// case that ReservedWords asks for, or -1.
+inline std::int32_t TTokenStream::MatchWord(std::uint64_t key, std::int32_t length) const {
+  if (!ReservedWords->CaseSensitive)
+    key = LexerTables::FoldWord(key, static_cast<std::size_t>(length));
+  return LexerTables::FindWordKey(key);
+}
+
+// Longest match: characters are added while the text so far is a symbol; every prefix of a
+// symbol is a symbol, so the last text found is the longest one. The character that would
+// make the text no symbol is looked at in the buffer and left unread, which is what reading
+// it and putting it back would leave. No symbol is longer than three characters. A text is
+// only looked up longer when its next byte can follow in one.
+TToken* TTokenStream::ScanSymbol(std::int32_t blanks, const unsigned char* start) {
+  std::int32_t number = LexerTables::SingleSymbols[*start];
+  std::int32_t length = 1;
+  const unsigned char* end = Source->Buffer + Source->Size;
+  while (LexerTables::SymbolFollowers[start[length]] && start + length < end) {
+    std::int32_t longer = LexerTables::FindSymbol(std::string_view(
+        reinterpret_cast<const char*>(start), static_cast<std::size_t>(length) + 1));
+    if (longer <= 0) break;
+    ++length;
+    number = longer;
+  }
+  ReadTokenBytes(blanks, length);
+  SetShortText(start, length);
+  SetToken(tkSymbol, number, StartLine, StartPosition);
+  return CurrentToken;
+}
+
+// What ReadDecimal leaves after a number that starts with a digit: the digits and
+// underscores (which are skipped) with 32-bit wrapping, then the byte after them, when the
+// text goes on, read and put back. The zero byte after the text ends the run.
+TToken* TTokenStream::ScanDecimal(std::int32_t blanks, const unsigned char* start) {
+  const unsigned char* p = start;
+  std::uint32_t value = 0;
+  for (;; ++p) {
+    std::uint32_t digit = static_cast<std::uint32_t>(*p) - '0';
+    if (digit < 10)
+      value = value * 10 + digit;
+    else if (*p != '_')
+      break;
+  }
+  ReadTokenBytes(blanks, static_cast<std::int32_t>(p - start));
+  if (!Source->AtEnd()) Source->SaveCurrent();
+  Number = static_cast<std::int32_t>(value);
+  SetToken(tkInteger, Number, StartLine, StartPosition);
+  return CurrentToken;
+}
+
 // Blanks and comments, in any order and number. SkipBlanks stops only before a non-blank,
 // so right after it only a comment can follow.
 void TTokenStream::SkipSpace() {
+  if (Source == nullptr) return;
   for (;;) {
     SkipBlanks();
     if (!SkipComment()) return;
   }
 }
 
-// Runs of blanks other than CR and LF are passed over in one step.
-bool TTokenStream::SkipBlanks() {
-  bool skipped = false;
-  while (!AtEnd()) {
-    std::int32_t c = Source->PeekChar();
-    if (!IsBlank(c)) break;
-    skipped = true;
-    if (c == CR || c == LF)
-      Source->ReadChar();
-    else
-      Source->SkipPlain(Source->PlainRun(IsPlainBlank));
+// Each line break is read on its own, and each run of the other blanks in one step.
+void TTokenStream::SkipBlanks() {
+  TCompilerStream* source = Source;
+  const unsigned char* buffer = source->Buffer;
+  while (!source->AtEnd()) {
+    unsigned char c = buffer[source->Position];
+    if (!IsBlank(c)) return;
+    if (c == CR || c == LF) {
+      source->ReadBreak(c);
+    } else {
+      const unsigned char* p = buffer + source->Position + 1;
+      while (p < buffer + source->Size && IsPlainBlank(*p)) ++p;
+      source->ReadPlain(static_cast<std::int32_t>(p - buffer) - source->Position);
+    }
   }
-  return skipped;
 }
 
 // A line comment ends before its CR or LF (or at the end of the text); a block comment ends
-// at the first "*/" and does not nest.
+// at the first "*/" and does not nest. A slash that begins neither is read together with
+// the byte after it and put back, as matching "//" and "/*" against it does.
 bool TTokenStream::SkipComment() {
-  if (Source == nullptr || Source->PeekChar() != '/') return false;
-  if (MatchText("//")) {
-    Source->SkipPlain(Source->PlainRun(IsNotBreak));
+  TCompilerStream* source = Source;
+  std::int32_t at = source->Position;
+  if (at >= source->Size || source->Buffer[at] != '/') return false;
+  bool followed = at + 1 < source->Size;
+  unsigned char next = source->Buffer[at + 1];
+  if (followed && next == '/') {
+    SkipLineComment();
     return true;
   }
-  if (!MatchText("/*")) return false;
+  if (followed && next == '*') {
+    SkipBlockComment();
+    return true;
+  }
+  TMark mark = source->Mark();
+  source->ReadPlain(1);
+  if (followed) source->ReadChar();
+  source->Restore(mark);
+  return false;
+}
+
+// From the "//" to the line break, which is left for SkipBlanks; the token start is the first
+// slash, as matching "//" leaves it.
+void TTokenStream::SkipLineComment() {
+  TCompilerStream* source = Source;
+  const unsigned char* start = source->Buffer + source->Position;
+  const unsigned char* end = source->Buffer + source->Size;
+  const unsigned char* p = start + 2;
+  while (p < end && IsNotBreak(*p)) ++p;
+  std::int32_t length = static_cast<std::int32_t>(p - start);
+  source->ReadPlain(length);
+  StartLine = source->Line;
+  StartPosition = source->Column - length + 1;
+}
+
+void TTokenStream::SkipBlockComment() {
+  MatchText("/*");
   for (;;) {
     Source->SkipPlain(Source->PlainRun([](unsigned char c) { return c != '*' && IsNotBreak(c); }));
     if (AtEnd()) Fatal(msgCommentNotClosed);
-    if (Source->ReadChar() == '*' && MatchChar('/')) return true;
+    if (Source->ReadChar() == '*' && MatchChar('/')) return;
   }
 }
 
@@ -312,62 +553,6 @@ bool TTokenStream::ScanNumber() {
   return true;
 }
 
-// A letter, then letters, digits and underscores, without a length limit. The name is taken
-// from the buffer in one piece once its end is known.
-bool TTokenStream::ReadName() {
-  if (AtEnd()) return false;
-  if (!IsLetter(Source->PeekChar())) return false;
-  std::int32_t first = Source->Position;
-  std::int32_t length = Source->PlainRun(IsNameChar);
-  Source->ReadChar();
-  StartLine = Source->Line;
-  StartPosition = Source->Column;
-  Source->SkipPlain(length - 1);
-  SetText(reinterpret_cast<const char*>(Source->Buffer) + first, Source->Position - first);
-  return true;
-}
-
-// Reserved words are matched with letter case; any other name is interned in Identifiers.
-bool TTokenStream::ScanWord() {
-  if (!ReadName()) return false;
-  std::string_view name = Text->View();
-  std::int32_t word = ReservedWords->CaseSensitive ? LexerTables::FindReservedWord(name)
-                                                   : ReservedWords->Search(name);
-  if (word > 0) {
-    SetToken(tkReservedWord, word, StartLine, StartPosition);
-  } else {
-    SetToken(tkIdentifier, TToken::EntryValue(Identifiers->Insert(name)), StartLine, StartPosition);
-  }
-  return true;
-}
-
-// Longest match: characters are added while the text so far is a symbol; every prefix of a
-// symbol is a symbol, so the last text found is the longest one. The character that would
-// make the text no symbol is looked at in the buffer and left unread, which is what reading
-// it and putting it back would leave. No symbol is longer than three characters.
-bool TTokenStream::ScanSymbol() {
-  if (AtEnd()) return false;
-  char text[4];
-  std::int32_t length = 1;
-  text[0] = static_cast<char>(Source->PeekChar());
-  std::int32_t number = LexerTables::FindSymbol(std::string_view(text, 1));
-  if (number <= 0) return false;
-  Source->ReadChar();
-  StartLine = Source->Line;
-  StartPosition = Source->Column;
-  while (!AtEnd()) {
-    text[length] = static_cast<char>(Source->PeekChar());
-    std::int32_t longer = LexerTables::FindSymbol(std::string_view(text, length + 1));
-    if (longer <= 0) break;
-    Source->ReadChar();
-    ++length;
-    number = longer;
-  }
-  SetText(text, length);
-  SetToken(tkSymbol, number, StartLine, StartPosition);
-  return true;
-}
-
 // The character after a backslash: \x and one or two hex digits, up to three decimal digits
 // (\65 is "A"), a letter of a control character, or the character itself. Returns -1 for
 // \s, which stands for no character.
@@ -407,6 +592,7 @@ std::int32_t TTokenStream::ReadEscape() {
 // when only spaces have followed it, which lets a string continued on the next line drop
 // that line's indentation.
 bool TTokenStream::ReadQuoted(unsigned char quote) {
+  if (ReadPlainQuoted(quote)) return true;
   if (!MatchChar(quote)) return false;
   std::int32_t line = StartLine;
   std::int32_t position = StartPosition;
@@ -450,6 +636,25 @@ bool TTokenStream::ReadQuoted(unsigned char quote) {
   }
   StartLine = line;
   StartPosition = position;
+  return true;
+}
+
+// A quoted text without escapes and line breaks, read in one step as ReadQuoted would read
+// it; false, reading nothing, for any other text.
+bool TTokenStream::ReadPlainQuoted(unsigned char quote) {
+  if (AtEnd()) return false;
+  const unsigned char* start = Source->Buffer + Source->Position;
+  const unsigned char* end = Source->Buffer + Source->Size;
+  if (start[0] != quote) return false;
+  const unsigned char* p = start + 1;
+  while (p < end && *p != quote && IsPlainQuoted(*p)) ++p;
+  if (p == end || *p != quote) return false;
+  std::int32_t length = static_cast<std::int32_t>(p - start) - 1;
+  SetText(reinterpret_cast<const char*>(start) + 1, length);
+  QuotedLength = length;
+  Source->ReadPlain(length + 2);
+  StartLine = Source->Line;
+  StartPosition = Source->Column - length - 1;
   return true;
 }
 

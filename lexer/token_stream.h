@@ -137,22 +137,34 @@ class TTokenStream : public TObject {
   void SetText(const char* text, std::int32_t length);
   void SetToken(std::int32_t kind, TTokenValue value, std::int32_t line, std::int32_t position);
 
+  void SetShortText(const unsigned char* text, std::int32_t length);
+  TToken* NextOtherToken();
+  TToken* ReadLineBreaks(const unsigned char* p);
+  TToken* TokenAfterBlanks(std::int32_t blanks, const unsigned char* start);
+  TToken* PopAfterBlanks(std::int32_t blanks, const unsigned char* start);
+  void ReadTokenBytes(std::int32_t blanks, std::int32_t length);
+  TToken* ScanWord(std::int32_t blanks, const unsigned char* start);
+  TToken* InternName();
+  std::int32_t MatchWord(std::uint64_t key, std::int32_t length) const;
+  TToken* ScanSymbol(std::int32_t blanks, const unsigned char* start);
+  TToken* ScanDecimal(std::int32_t blanks, const unsigned char* start);
+
   void SkipSpace();
-  bool SkipBlanks();
+  void SkipBlanks();
   bool SkipComment();
+  void SkipLineComment();
+  void SkipBlockComment();
   bool MatchChar(unsigned char c);
   bool MatchText(std::string_view text);
   bool ReadDigits(std::int32_t base, std::int32_t maxCount);
   bool ReadDecimal(std::int32_t maxCount) { return ReadDigits(10, maxCount); }
   bool ReadHex(std::int32_t maxCount) { return ReadDigits(16, maxCount); }
-  bool ReadName();
   bool ReadQuoted(unsigned char quote);
+  bool ReadPlainQuoted(unsigned char quote);
   std::int32_t ReadEscape();
   bool ScanCharacter();
   bool ScanString();
-  bool ScanSymbol();
   bool ScanNumber();
-  bool ScanWord();
 
   void WritePosition();
   void WritePositionAt(std::int32_t line, std::int32_t column);

@@ -29,6 +29,8 @@ struct TShared {
   std::mutex Lock;
   std::vector<void*> Blocks;
   TFreeCell* Reserve[ClassCount] = {};
+  // The last cell of each non-empty reserve, so that a list taken over keeps its end.
+  TFreeCell* ReserveLast[ClassCount] = {};
 };
 
 TShared& Shared() {
@@ -70,7 +72,9 @@ bool Adopt(Pool::TThreadLists& lists, std::size_t c) {
   std::lock_guard<std::mutex> guard(shared.Lock);
   if (shared.Reserve[c] == nullptr) return false;
   lists.Free[c] = shared.Reserve[c];
+  lists.Last[c] = shared.ReserveLast[c];
   shared.Reserve[c] = nullptr;
+  shared.ReserveLast[c] = nullptr;
   ReserveFilled[c].store(0, std::memory_order_relaxed);
   return true;
 }
@@ -87,6 +91,7 @@ void Pool::HandOverFreeCells() {
   for (std::size_t c = 0; c < ClassCount; ++c) {
     if (lists.Free[c] == nullptr) continue;
     lists.Last[c]->Next = shared.Reserve[c];
+    if (shared.Reserve[c] == nullptr) shared.ReserveLast[c] = lists.Last[c];
     shared.Reserve[c] = lists.Free[c];
     lists.Free[c] = nullptr;
     ReserveFilled[c].store(1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 // TCompilerStream: line and column of every byte for each form of line end, the one-byte
-// undo, mark and restore, and the ways a source is filled (file, missing file, stream, no
-// stream), including reads at and past the end of the text.
+// undo, mark and restore, the readers of whole runs against reading byte by byte, and the
+// ways a source is filled (file, missing file, stream, no stream, the zero padding),
+// including reads at and past the end of the text.
 #include "lexer/compiler_stream.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,81 @@ TEST(CompilerStreamTest, SkipPlainLeavesWhatReadingEachByteLeaves) {
       ASSERT_EQ(fast->SavedPrevChar, slow->SavedPrevChar) << text;
     }
   }
+}
+
+// Every faster reader against ReadChar on random texts heavy in line breaks: ReadPlain,
+// ReadBreak and ReadLineEnd on the stream, and StepPlain, StepBreak and StepChar on a mark
+// handed back through Commit with the state before its last byte as the undo.
+TEST(CompilerStreamTest, RunReadersLeaveWhatReadingEachByteLeaves) {
+  std::mt19937 random(23);
+  const char alphabet[] = {'a', ' ', '\t', '\r', '\n', '\0', '\r', '\n'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (std::uint32_t n = random() % 30; n > 0; --n) text += alphabet[random() % 8];
+    auto fast = StreamOf(text);
+    auto slow = StreamOf(text);
+    while (!fast->Eof()) {
+      auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(fast->GetPosition())]);
+      std::int32_t run = fast->PlainRun([](unsigned char b) { return b != 13 && b != 10; });
+      std::int32_t n = run > 0 ? 1 + static_cast<std::int32_t>(random() % run) : 1;
+      TCompilerStream::TMark at = fast->Mark();
+      TCompilerStream::TMark before = at;
+      bool afterBreak = fast->LastChar == 13 || fast->LastChar == 10;
+      switch (random() % 4) {
+        case 0:
+          if (run > 0)
+            fast->ReadPlain(n);
+          else
+            fast->ReadBreak(c);
+          break;
+        case 1:
+          if (n > 1) TCompilerStream::StepPlain(before, fast->Buffer, n - 1);
+          at = before;
+          if (run == 0)
+            TCompilerStream::StepBreak(at, c);
+          else if (random() % 2)
+            TCompilerStream::StepChar(at, fast->Buffer[at.Position]);
+          else
+            TCompilerStream::StepPlain(at, fast->Buffer, 1);
+          fast->Commit(at, before);
+          break;
+        case 2:
+          if (run == 0 && !afterBreak) {
+            n = fast->ReadLineEnd();
+            break;
+          }
+          [[fallthrough]];
+        default:
+          n = 1;
+          fast->ReadChar();
+          break;
+      }
+      for (std::int32_t i = 0; i < n; ++i) slow->ReadChar();
+      ASSERT_EQ(fast->GetPosition(), slow->GetPosition()) << text;
+      ASSERT_EQ(fast->Line, slow->Line) << text;
+      ASSERT_EQ(fast->Column, slow->Column) << text;
+      ASSERT_EQ(fast->LastChar, slow->LastChar) << text;
+      ASSERT_EQ(fast->PrevChar, slow->PrevChar) << text;
+      ASSERT_EQ(fast->SavedLine, slow->SavedLine) << text;
+      ASSERT_EQ(fast->SavedColumn, slow->SavedColumn) << text;
+      ASSERT_EQ(fast->SavedLastChar, slow->SavedLastChar) << text;
+      ASSERT_EQ(fast->SavedPrevChar, slow->SavedPrevChar) << text;
+    }
+  }
+}
+
+// The scanner loads eight bytes at a time up to the end of the text, whichever way the
+// buffer was filled.
+TEST(CompilerStreamTest, ZeroPaddingFollowsTheText) {
+  std::string path = WriteTempFile("padded.v02", "abc");
+  TString name(path.c_str());
+  TCompilerStream byFile(&name);
+  auto byStream = StreamOf("abc");
+  for (const TCompilerStream* stream : {&byFile, byStream.get()}) {
+    ASSERT_EQ(stream->Size, 3);
+    for (std::int32_t i = 0; i < TCompilerStream::Padding; ++i) EXPECT_EQ(stream->Buffer[3 + i], 0);
+  }
+  EXPECT_GE(TCompilerStream::Padding, 8);
 }
 
 TEST(CompilerStreamTest, RestoreReturnsToTheMarkAcrossLineBreaks) {

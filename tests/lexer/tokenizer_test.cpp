@@ -1,6 +1,8 @@
 // TTokenStream scanning: table tests of source text in and tokens out for every kind of
-// token, escape, comment and blank; token positions; interning; push-back order; the raw
-// text of "asm"; letter case; and the fast table lookups against the linear search.
+// token, escape, comment and blank; token positions around every form of line end; the
+// stream's fields after each token against reading byte by byte; interning; push-back
+// order; the raw text of "asm"; letter case; and the fast table lookups against the linear
+// search.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -159,6 +161,85 @@ TEST(TokenizerTest, TokensStartAtTheirFirstCharacter) {
             "int 9@3,8");
   EXPECT_EQ(PlacedTokensOf("\"a\r\nb\" x\n\n\ty"), "str 'a\r\nb'@1,1 id x@2,4 id y@4,2");
   EXPECT_EQ(PlacedTokensOf("/* \n */ while//\r\n\r\n12"), "rw while@2,5 int 12@4,1");
+}
+
+class PlacedTokenTest : public testing::TestWithParam<TTokenCase> {};
+
+TEST_P(PlacedTokenTest, TokensStartWhereTheirFirstByteIs) {
+  EXPECT_EQ(PlacedTokensOf(GetParam().Source), GetParam().Expected) << GetParam().Name;
+}
+
+// Tokens after every pairing of CR and LF, with blanks before and after the breaks, split
+// by a break, glued to a zero byte, and ending the text.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(LineEnds, PlacedTokenTest, testing::Values(
+    TTokenCase{"cr_lf_twice", "a\r\n\r\nb", "id a@1,1 id b@3,1"},
+    TTokenCase{"lf_cr_pairs", "a\n\rb\n\r\n\rc", "id a@1,1 id b@2,1 id c@4,1"},
+    TTokenCase{"cr_cr_and_lf_lf", "a\r\rb\n\nc", "id a@1,1 id b@3,1 id c@5,1"},
+    TTokenCase{"cr_lf_then_lf", "a\r\n\nb", "id a@1,1 id b@3,1"},
+    TTokenCase{"cr_then_cr_lf", "a\r\r\nb", "id a@1,1 id b@3,1"},
+    TTokenCase{"third_break_does_not_pair", "a\r\n\r\n\r\nb", "id a@1,1 id b@4,1"},
+    TTokenCase{"blanks_around_breaks", "a \t\r\n  \r\n\t b", "id a@1,1 id b@3,3"},
+    TTokenCase{"break_right_after_a_token", "(\r\n)\n1\r+", "sym (@1,1 sym )@2,1 int 1@3,1 sym +@4,1"},
+    TTokenCase{"symbol_split_by_a_break", "<\r\n= <<\n=", "sym <@1,1 sym =@2,1 sym <<@2,3 sym =@3,1"},
+    TTokenCase{"breaks_before_the_first_token", "\n\r\r\n  x", "id x@3,3"},
+    TTokenCase{"zero_bytes_between_tokens", Bytes("a\0b \0\r\n\0c"), "id a@1,1 id b@1,3 id c@2,2"},
+    TTokenCase{"zero_byte_after_a_symbol", Bytes("+\0= <<\0\0x"), "sym +@1,1 sym =@1,3 sym <<@1,5 id x@1,9"},
+    TTokenCase{"tokens_ending_the_text", "abcdefghij", "id abcdefghij@1,1"},
+    TTokenCase{"symbol_ending_the_text", "x<<=", "id x@1,1 sym <<=@1,2"},
+    TTokenCase{"number_ending_the_text", "\r\n 1_2", "int 12@2,2"},
+    TTokenCase{"slash_ending_the_text", "a /", "id a@1,1 sym /@1,3"},
+    TTokenCase{"comment_then_break", "a//c\r\n\r\nb /**/c", "id a@1,1 id b@3,1 id c@3,7"}),
+    [](const auto& info) { return CaseName(info.param.Name); });
+// clang-format on
+
+// After every token (some pushed back and read again) the stream stands exactly where
+// reading its bytes one at a time leaves it. After a name or a symbol the one-byte undo
+// goes back over the token's last byte; after a number within the text it changes
+// nothing, as the byte after the number was read and put back.
+TEST(TokenizerTest, StreamFieldsAfterEachTokenAreThoseOfReadingByteByByte) {
+  std::mt19937 random(5);
+  const char* pieces[] = {"a",        "bc",  "while", "Zz_9", "abcdefghi", "1",    "2_3",
+                          "(",        "<",   "=",     "<<",   "+=",        "/",    " ",
+                          "  ",       "\t",  "\r",    "\n",   "\r\n",      "\n\r", "//c",
+                          "/*\r\n*/", "'q'", "\"s\"", "$f",   "0x1"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (std::uint32_t n = random() % 25; n > 0; --n) text += pieces[random() % std::size(pieces)];
+    if (random() % 4 == 0) text += '\0';
+    auto tokens = OpenText(text);
+    auto bytes = OpenText(text);
+    TCompilerStream* stream = tokens->Source;
+    TCompilerStream* reader = bytes->Source;
+    for (;;) {
+      bool fresh = tokens->Pushed->IsEmpty();
+      const TToken* token = tokens->NextToken();
+      if (token == nullptr) break;
+      while (reader->GetPosition() < stream->GetPosition()) reader->ReadChar();
+      ASSERT_EQ(stream->GetPosition(), reader->GetPosition()) << text;
+      ASSERT_EQ(stream->Line, reader->Line) << text;
+      ASSERT_EQ(stream->Column, reader->Column) << text;
+      ASSERT_EQ(stream->LastChar, reader->LastChar) << text;
+      ASSERT_EQ(stream->PrevChar, reader->PrevChar) << text;
+      bool plain =
+          token->Kind == tkIdentifier || token->Kind == tkReservedWord || token->Kind == tkSymbol;
+      if (fresh && plain) {
+        ASSERT_EQ(stream->SavedLine, reader->SavedLine) << text;
+        ASSERT_EQ(stream->SavedColumn, reader->SavedColumn) << text;
+        ASSERT_EQ(stream->SavedLastChar, reader->SavedLastChar) << text;
+        ASSERT_EQ(stream->SavedPrevChar, reader->SavedPrevChar) << text;
+      } else if (fresh && token->Kind == tkInteger && !stream->AtEnd()) {
+        ASSERT_EQ(stream->SavedLine, stream->Line) << text;
+        ASSERT_EQ(stream->SavedColumn, stream->Column) << text;
+        ASSERT_EQ(stream->SavedLastChar, stream->LastChar) << text;
+        ASSERT_EQ(stream->SavedPrevChar, stream->PrevChar) << text;
+      }
+      if (random() % 3 == 0) {
+        TToken copy(*token);
+        tokens->PushBack(&copy);
+      }
+    }
+  }
 }
 
 TEST(TokenizerTest, EqualTextsShareOneEntry) {

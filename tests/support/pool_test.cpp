@@ -67,4 +67,35 @@ TEST(Pool, HandedOverCellsServeAnotherThread) {
   EXPECT_EQ(taken, released);
 }
 
+// A list taken over from the reserve keeps its end: the thread that took it can hand the
+// rest over again, and a third thread receives exactly those cells.
+TEST(Pool, TakenOverListCanBeHandedOverAgain) {
+  if (V02C_POOLS_OFF) GTEST_SKIP() << "pools are off under the address sanitizer";
+  struct TCells {
+    std::vector<void*> Released;
+    void* First = nullptr;
+    std::vector<void*> Taken;
+  } cells;
+  auto release = [](void* argument) {
+    auto* c = static_cast<TCells*>(argument);
+    for (int i = 0; i < 100; ++i) c->Released.push_back(Pool::Allocate(232));
+    for (void* cell : c->Released) Pool::Release(cell, 232);
+    Pool::HandOverFreeCells();
+  };
+  auto takeOneAndPass = [](void* argument) {
+    static_cast<TCells*>(argument)->First = Pool::Allocate(232);
+    Pool::HandOverFreeCells();
+  };
+  auto takeRest = [](void* argument) {
+    auto* c = static_cast<TCells*>(argument);
+    for (int i = 0; i < 99; ++i) c->Taken.push_back(Pool::Allocate(232));
+  };
+  OnOwnThread(release, &cells);
+  OnOwnThread(takeOneAndPass, &cells);
+  OnOwnThread(takeRest, &cells);
+  std::set<void*> expected(cells.Released.begin(), cells.Released.end());
+  expected.erase(cells.First);
+  EXPECT_EQ(std::set<void*>(cells.Taken.begin(), cells.Taken.end()), expected);
+}
+
 }  // namespace
