@@ -129,10 +129,13 @@ void TGenerationPipeline::AwaitUnit() {
 // Released here, where the nodes were just read, and handed over in batches to the
 // compiling thread, which allocates the next nodes from them. Only the links below a body's
 // first node are released: the compiler still tells a defined procedure from a declared
-// one by its Code.
+// one by its Code. The local variables go too: nothing reads them after the body (the unit
+// file holds a procedure's arguments, not its locals).
 void TGenerationPipeline::Generated(TDefinition* procedure) {
   if (procedure->Code == nullptr) return;
   procedure->Code->ReleaseLinks();
+  delete procedure->Subdef2;
+  procedure->Subdef2 = nullptr;
   AnyReleased = true;
   if (++ReleasedSinceHandOver < HandOverBatch) return;
   ReleasedSinceHandOver = 0;
