@@ -48,6 +48,8 @@ void TGenerationPipeline::Run(void* pipeline) {
   Pool::HandOverFreeCells();
 }
 
+// The generator's thread gets the compiling thread's stack, since generating nests as
+// deeply as parsing; without one the unit is generated after compiling, on this thread.
 void TGenerationPipeline::ImportsRead() {
   if (Thread != nullptr || GivenUp) return;
   Publish();

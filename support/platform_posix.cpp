@@ -204,7 +204,7 @@ std::size_t Start(TThread* thread, std::size_t stackBytes) {
 
 TThread* StartThread(void (*work)(void*), void* argument, std::size_t stackBytes) {
   auto* thread = new TThread{pthread_t{}, work, argument};
-  if (Start(thread, stackBytes) != 0) return thread;
+  if (StartWithStack(thread, stackBytes)) return thread;
   delete thread;
   return nullptr;
 }

@@ -91,7 +91,7 @@ std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t sta
 
 // A thread started by StartThread; JoinThread waits for its end and releases it.
 struct TThread;
-// Starts work(argument) on a new thread with a stack of stackBytes, or a smaller one (not
-// below 16 MB) when the system refuses; null when no thread could be started.
+// Starts work(argument) on a new thread with a stack of stackBytes; null when the system
+// refuses such a thread.
 TThread* StartThread(void (*work)(void*), void* argument, std::size_t stackBytes);
 void JoinThread(TThread* thread);
