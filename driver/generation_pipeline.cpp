@@ -160,6 +160,7 @@ bool TGenerationPipeline::Finish() {
   bool endedByError = !Diagnostics.empty() && Diagnostics.back().Fatal;
   if (!Completed && !endedByError) {
     Generator->DiscardOutput();
+    if (AnyReleased) throw TTranslationRestart();
     return false;
   }
   for (const TDiagnostic& diagnostic : Diagnostics) Report(diagnostic);

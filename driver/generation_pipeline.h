@@ -45,6 +45,7 @@ class TGenerationPipeline final : public TCompileListener, public TGenerationFee
   // After the compilation: waits for the generator, then reports its kept diagnostics in
   // order (a fatal one ends the run there). False when the generator did not generate the
   // unit (never started, or given up); the caller then generates it with a new generator.
+  // Throws TTranslationRestart when the generator failed after releasing bodies.
   bool Finish();
 
   // TGenerationFeed, on the generator's thread.

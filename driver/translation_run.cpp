@@ -45,6 +45,12 @@ TKeptAtExit& KeptAtExit() {
   return kept;
 }
 
+void ShowWritingFile(const TMain& main) {
+  if (main.Quiet) return;
+  Console::Write("Writing file: ");
+  main.OutputName->PrintLine();
+}
+
 // A compiler whose translation was started again. It stopped in the middle of a declaration,
 // so it is not released; it stays reachable until the process ends.
 TCompiler*& AbandonedCompiler() {
@@ -53,8 +59,8 @@ TCompiler*& AbandonedCompiler() {
 }
 
 // The first translation gave up after releasing bodies: the unit is compiled again from its
-// start, without a generator alongside. Everything the first one printed is printed again
-// by the second, so those bytes are dropped.
+// start, without a generator alongside. Everything the first one printed (up to "Writing
+// file: " at most) is printed again by the second, so those bytes are dropped.
 TCompiler* CompileAgain(const TMain& main, TCompiler* first, std::int64_t printedBefore) {
   first->Listener = nullptr;
   AbandonedCompiler() = first;
@@ -83,18 +89,17 @@ void Translate(TMain& main) {
     compiler->Listener = pipeline.get();
   }
   std::int64_t printedBefore = Console::WrittenBytes();
+  bool generated = false;
   try {
     compiler->Compile();
+    ShowWritingFile(main);
+    generated = pipeline && pipeline->Finish();
   } catch (const TTranslationRestart&) {
     pipeline.reset();
     generator.reset();
     compiler = CompileAgain(main, compiler, printedBefore);
+    ShowWritingFile(main);
   }
-  if (!main.Quiet) {
-    Console::Write("Writing file: ");
-    main.OutputName->PrintLine();
-  }
-  bool generated = pipeline && pipeline->Finish();
   compiler->Listener = nullptr;
   pipeline.reset();
   if (!generated) {
