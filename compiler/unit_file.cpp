@@ -198,10 +198,9 @@ std::int32_t TCompiler::WriteUnit() {
   if (handle == InvalidHandle) Error(msgCantWriteUnit);
   TUnitFileWriter stream(handle);
   stream.Write(UnitMagic, sizeof UnitMagic - 1);
-  bool ok = stream.Status == 0;
-  for (const TDefinition* list : {Units, Constants, Procedures, Classes}) {
-    ok = ok && list->Write(&stream, Tokens->Identifiers, Tokens->Strings);
-  }
+  const TDefinition* const lists[] = {Units, Constants, Procedures, Classes};
+  bool ok = stream.Status == 0 &&
+            TDefinition::WriteChains(&stream, lists, 4, Tokens->Identifiers, Tokens->Strings);
   CloseFile(handle);
   if (!ok) DeleteFile(path.Data);
   return ok ? 1 : 0;

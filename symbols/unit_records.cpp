@@ -417,6 +417,16 @@ bool TDefinition::Write(TStream* stream, TTree* identifiers, TTree* strings) con
   return TRecordWriter(stream, identifiers, strings).Chain(this);
 }
 
+bool TDefinition::WriteChains(TStream* stream, const TDefinition* const* chains,
+                              std::int32_t count, TTree* identifiers, TTree* strings) {
+  if (stream == nullptr) return false;
+  TRecordWriter writer(stream, identifiers, strings);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (chains[i] != nullptr && !writer.Chain(chains[i])) return false;
+  }
+  return true;
+}
+
 bool TDefinition::Read(TStream* stream, TTree* identifiers, TTree* strings) {
   if (stream == nullptr) return false;
   return TRecordReader(stream, identifiers, strings).Chain(this) == TRecordRead::Ok;
