@@ -89,8 +89,7 @@ void TCodeGenerator::EmitAsm(TSyntaxTree* node) {
   Emit("\r\n");
 }
 
-void TCodeGenerator::EmitLoopExit(TSyntaxTree* node, const TLabel* target,
-                                  std::int32_t message) {
+void TCodeGenerator::EmitLoopExit(TSyntaxTree* node, const TLabel* target, std::int32_t message) {
   if (target == nullptr) Error(node, message);
   EmitJump("\t\tJMP\t", *target);
 }

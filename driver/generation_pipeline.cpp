@@ -172,8 +172,8 @@ bool TGenerationPipeline::Finish() {
 void TGenerationPipeline::Report(const TDiagnostic& diagnostic) {
   if (diagnostic.Fatal) {
     Generator->DiscardOutput();
-    if (diagnostic.AtNode) Compiler->ErrorAt(diagnostic.Line, diagnostic.Position, diagnostic.Message);
-    Compiler->Error(diagnostic.Message);
+    if (!diagnostic.AtNode) Compiler->Error(diagnostic.Message);
+    Compiler->ErrorAt(diagnostic.Line, diagnostic.Position, diagnostic.Message);
   }
   if (diagnostic.AtNode) {
     Compiler->WarnAt(diagnostic.Line, diagnostic.Position, diagnostic.Message);

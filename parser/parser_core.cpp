@@ -131,7 +131,8 @@ constexpr std::uint64_t OperatorGroups[6] = {
 static_assert(syGrave < 64, "every symbol number fits the sets");
 
 bool InGroup(std::int32_t group, TTokenValue symbol) {
-  return symbol > 0 && symbol < 64 && (OperatorGroups[group] & Bit(static_cast<std::int32_t>(symbol))) != 0;
+  return symbol > 0 && symbol < 64 &&
+         (OperatorGroups[group] & Bit(static_cast<std::int32_t>(symbol))) != 0;
 }
 
 }  // namespace

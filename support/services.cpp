@@ -27,7 +27,8 @@ class TConsoleBuffer {
   void Put(const char* text, std::size_t n) {
     Written += static_cast<std::int64_t>(n);
     if (Skipped > 0) {
-      std::size_t dropped = Skipped < static_cast<std::int64_t>(n) ? static_cast<std::size_t>(Skipped) : n;
+      std::size_t dropped =
+          Skipped < static_cast<std::int64_t>(n) ? static_cast<std::size_t>(Skipped) : n;
       Skipped -= static_cast<std::int64_t>(dropped);
       text += dropped;
       n -= dropped;

@@ -417,8 +417,8 @@ bool TDefinition::Write(TStream* stream, TTree* identifiers, TTree* strings) con
   return TRecordWriter(stream, identifiers, strings).Chain(this);
 }
 
-bool TDefinition::WriteChains(TStream* stream, const TDefinition* const* chains,
-                              std::int32_t count, TTree* identifiers, TTree* strings) {
+bool TDefinition::WriteChains(TStream* stream, const TDefinition* const* chains, std::int32_t count,
+                              TTree* identifiers, TTree* strings) {
   if (stream == nullptr) return false;
   TRecordWriter writer(stream, identifiers, strings);
   for (std::int32_t i = 0; i < count; ++i) {
