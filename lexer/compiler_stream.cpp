@@ -41,7 +41,9 @@ void TCompilerStream::LoadFrom(TStream* source) {
     Status = StatusTooLarge;
     size = 0;
   }
-  Buffer = new unsigned char[static_cast<std::size_t>(size) + Padding]();
+  // Left uninitialised: the read fills the text and the padding is cleared below, so the
+  // pages of a large source are touched once.
+  Buffer = new unsigned char[static_cast<std::size_t>(size) + Padding];
   std::int32_t got = size > 0 ? source->Read(Buffer, size) : 0;
   if (got < 0) got = 0;
   if (got > size) got = size;
