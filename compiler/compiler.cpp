@@ -43,11 +43,15 @@ void TCompiler::CompileUnit() {
   }
   ParseImports();
   if (Listener) Listener->ImportsRead();
+  // Reading units enters names in the name tables, so the scanner may only run ahead of
+  // the parser once the imports are read.
+  if (ReadAhead) Tokens->StartReadingAhead();
   if (!ParseDeclaration()) Error(msgDeclarationExpected);
   do {
     if (Listener) Listener->DeclarationRead();
   } while (ParseDeclaration());
   if (!AtEndOfFile()) Error(msgEndOfFileExpected);
+  Tokens->StopReadingAhead();
   if (!NoStartupCode) MakeStartupProcedure();
   if (Listener) Listener->UnitRead();
   if (!WriteUnit()) Error(msgCantWriteUnit);

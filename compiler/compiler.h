@@ -33,6 +33,8 @@ class TCompiler : public TStatements {
 
   // Borrowed, or null.
   TCompileListener* Listener = nullptr;
+  // Scan the tokens after the imports on a second thread (TTokenStream::StartReadingAhead).
+  std::int32_t ReadAhead = 0;
 
   std::int32_t ParseTypeName() override;
   TDefinition* FindOverload(TSyntaxTree* node, TDefinition* candidates, std::int32_t accessLevel,

@@ -260,9 +260,11 @@ void TCompiler::ParseResultType() {
   Tree = nullptr;
 }
 
-// The variable Result, first local of a procedure with a result type.
+// The variable Result, first local of a procedure with a result type. Its name is the first
+// entry of Identifiers, the table object itself, so it is taken without a lookup (which a
+// read-ahead would not allow).
 void TCompiler::MakeResult(TDefinition* procedure) {
-  TTree* name = Tokens->Identifiers->Insert("Result");
+  TTree* name = Tokens->Identifiers;
   auto* result = new TDefinition(ctVariable, 2, tkIdentifier, TToken::EntryValue(name),
                                  procedure->Line, procedure->Position);
   result->Type = procedure->Type;

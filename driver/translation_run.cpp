@@ -22,6 +22,10 @@ TCompiler* CreateCompiler(const TMain& main) {
   compiler->NoStartupCode = main.NoStartupCode;
   compiler->NoSystemUnit = main.NoSystemUnit;
   compiler->DisplayTables = main.DisplayTables;
+  // Listings print the name tables, which a scanner running ahead would have filled
+  // further; with fewer than three processors the scanner would only take turns with the
+  // compiler and the generator.
+  compiler->ReadAhead = !main.DisplayTables && ProcessorCount() >= 3 ? 1 : 0;
   compiler->IntermediatePath->Assign(main.IntermediatePath);
   return compiler;
 }
@@ -63,6 +67,7 @@ TCompiler*& AbandonedCompiler() {
 // file: " at most) is printed again by the second, so those bytes are dropped.
 TCompiler* CompileAgain(const TMain& main, TCompiler* first, std::int64_t printedBefore) {
   first->Listener = nullptr;
+  first->Tokens->StopReadingAhead();
   AbandonedCompiler() = first;
   Console::SkipBytes(Console::WrittenBytes() - printedBefore);
   TCompiler* compiler = CreateCompiler(main);

@@ -29,7 +29,16 @@ TCompilerStream::TCompilerStream(TStream* source) {
   LoadFrom(source);
 }
 
-TCompilerStream::~TCompilerStream() { delete[] Buffer; }
+TCompilerStream::TCompilerStream(const TCompilerStream& text, TBorrowText)
+    : Buffer(text.Buffer), OwnsBuffer(false) {
+  Status = text.Status;
+  Size = text.Size;
+  Position = 0;
+}
+
+TCompilerStream::~TCompilerStream() {
+  if (OwnsBuffer) delete[] Buffer;
+}
 
 // Reads the rest of the source stream. Size is the number of bytes actually read, so a short
 // or failed read never leaves the scanner believing in bytes that are not there.

@@ -25,6 +25,10 @@ class TCompilerStream : public TStream {
   explicit TCompilerStream(const TString* fileName);
   // From another stream, read from its current position (null: status 3).
   explicit TCompilerStream(TStream* source);
+  // Over the text of another stream, which keeps the buffer and must outlive this one; the
+  // reading state starts at the beginning of the text.
+  struct TBorrowText {};
+  TCompilerStream(const TCompilerStream& text, TBorrowText);
   ~TCompilerStream() override;
   const char* ClassName() const override { return "TCompilerStream"; }
 
@@ -51,6 +55,36 @@ class TCompilerStream : public TStream {
     unsigned char LastChar;
     unsigned char PrevChar;
   };
+
+  // The whole reading state, the one-byte undo included: what a scanner on another thread
+  // hands over so that this stream continues exactly where that one stands.
+  struct TState {
+    std::int32_t Line;
+    std::int32_t Column;
+    std::int32_t Position;
+    std::int32_t SavedLine;
+    std::int32_t SavedColumn;
+    unsigned char LastChar;
+    unsigned char PrevChar;
+    unsigned char SavedLastChar;
+    unsigned char SavedPrevChar;
+  };
+
+  TState State() const {
+    return TState{Line, Column, Position, SavedLine, SavedColumn,
+                  LastChar, PrevChar, SavedLastChar, SavedPrevChar};
+  }
+  void SetState(const TState& state) {
+    Line = state.Line;
+    Column = state.Column;
+    Position = state.Position;
+    SavedLine = state.SavedLine;
+    SavedColumn = state.SavedColumn;
+    LastChar = state.LastChar;
+    PrevChar = state.PrevChar;
+    SavedLastChar = state.SavedLastChar;
+    SavedPrevChar = state.SavedPrevChar;
+  }
 
   // The byte at the position as 0 to 255, then one step on. CR LF, LF CR, a lone CR and a
   // lone LF each end one line; the break characters take columns in the line they end, and
@@ -289,5 +323,6 @@ class TCompilerStream : public TStream {
   std::int32_t Eof() override { return AtEnd() ? 1 : 0; }
 
  private:
+  bool OwnsBuffer = true;
   void LoadFrom(TStream* source);
 };

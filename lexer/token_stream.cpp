@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 
+#include "lexer/read_ahead.h"
 #include "lexer/tables.h"
 #include "support/services.h"
 
@@ -124,7 +125,30 @@ TTokenStream::TTokenStream(const TString* fileName) {
   Open(fileName);
 }
 
+TTokenStream::TTokenStream(const TTokenStream& owner, const TCompilerStream::TState& from)
+    : CaseSensitive(owner.CaseSensitive), ScansAhead(true) {
+  FileName = new TString;
+  FileName->Assign(owner.FileName);
+  CurrentToken = &ScannerToken;
+  Text = new TString;
+  Pushed = &ScannerPushed;
+  ReservedWords = new TReservedWords;
+  ReservedWords->CaseSensitive = owner.ReservedWords->CaseSensitive;
+  Symbols = new TSymbols;
+  Identifiers = owner.Identifiers;
+  Strings = owner.Strings;
+  Source = new TCompilerStream(*owner.Source, TCompilerStream::TBorrowText{});
+  Source->SetState(from);
+}
+
 TTokenStream::~TTokenStream() {
+  Ahead.reset();
+  if (ScansAhead) {
+    Identifiers = nullptr;
+    Strings = nullptr;
+    CurrentToken = nullptr;
+    Pushed = nullptr;
+  }
   delete FileName;
   delete Source;
   delete ReservedWords;
@@ -168,6 +192,13 @@ void TTokenStream::SetCaseSensitive(std::int32_t flag) {
 
 void TTokenStream::PushBack(const TToken* token) { Pushed->Push(token); }
 
+void TTokenStream::StartReadingAhead() {
+  if (Ahead || ScansAhead || !IsOpen()) return;
+  Ahead = TReadAhead::Start(this);
+}
+
+void TTokenStream::StopReadingAhead() { Ahead.reset(); }
+
 unsigned char TTokenStream::Fold(std::int32_t c) const {
   return CaseSensitive ? static_cast<unsigned char>(c) : LowerChar(static_cast<unsigned char>(c));
 }
@@ -208,8 +239,34 @@ inline void TTokenStream::SetToken(std::int32_t kind, TTokenValue value, std::in
 // everything else takes NextOtherToken. Line breaks among the blanks are read first by
 // ReadLineBreaks, which then comes back here; the blanks after the last of them and the
 // token hold none, so they are read in one step. The zero byte after the text ends every
-// run.
+// run. While a read-ahead runs, a token waiting on the push-back stack is still taken here,
+// with the blanks before the next token.
 TToken* TTokenStream::NextToken() {
+  if (Ahead && Pushed->IsEmpty()) return NextAheadToken();
+  return ScanToken();
+}
+
+// The next token from the read-ahead; the stream then stands where scanning the token here
+// would have left it.
+TToken* TTokenStream::NextAheadToken() {
+  const TReadAhead::TItem* item = Ahead->Take();
+  if (item == nullptr) {
+    StopReadingAhead();
+    return ScanToken();
+  }
+  Source->SetState(item->State);
+  if (item->What == TReadAhead::ikToken) {
+    SetToken(item->Kind, item->Value, item->Line, item->Position);
+    return CurrentToken;
+  }
+  const bool atEnd = item->What == TReadAhead::ikEnd;
+  const auto message = static_cast<std::int32_t>(item->Value);
+  StopReadingAhead();
+  if (atEnd) return nullptr;
+  Fatal(message);
+}
+
+TToken* TTokenStream::ScanToken() {
   TCompilerStream* source = Source;
   if (source == nullptr || source->AtEnd()) return NextOtherToken();
   const unsigned char* run = source->Buffer + source->Position;
@@ -291,12 +348,12 @@ TToken* TTokenStream::NextOtherToken() {
       found = ScanString();
       break;
     case ccNumber:
-      if (BeginsDecimal(start)) return NextToken();
+      if (BeginsDecimal(start)) return ScanToken();
       found = ScanNumber();
       break;
     case ccSymbol:
     case ccLetter:
-      return NextToken();
+      return ScanToken();
     default:
       break;
   }
@@ -677,7 +734,16 @@ bool TTokenStream::ScanString() {
 // The raw body of an "asm" statement as a string token: a parenthesised text with nested
 // parentheses (without the outer pair), or the rest of the line (without its line break).
 // Tokens waiting on the push-back stack are not consulted. Null at the end of the text.
+// A read-ahead waits after the "asm" word whose text this is and goes on after the text; if
+// it stands anywhere else, it ends.
 TToken* TTokenStream::ReadAsmText() {
+  if (Ahead && !Ahead->WaitsAfterTaken()) StopReadingAhead();
+  TToken* token = ReadRawText();
+  if (Ahead) Ahead->Resume(Source->State());
+  return token;
+}
+
+TToken* TTokenStream::ReadRawText() {
   SkipSpace();
   if (AtEnd()) return nullptr;
   std::int32_t line = Source->Line;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "lexer/compiler_stream.h"
@@ -85,9 +86,15 @@ class TErrorMessages : public TStrVector {
   const char* ClassName() const override { return "TErrorMessages"; }
 };
 
+class TReadAhead;
+
 class TTokenStream : public TObject {
  public:
   explicit TTokenStream(const TString* fileName);
+  // The scanner of a read-ahead: over the owner's text from the given reading state,
+  // interning in the owner's name tables (borrowed); its fatal errors are thrown as
+  // TScanFatal instead of being reported.
+  TTokenStream(const TTokenStream& owner, const TCompilerStream::TState& from);
   ~TTokenStream() override;
   const char* ClassName() const override { return "TTokenStream"; }
 
@@ -116,6 +123,20 @@ class TTokenStream : public TObject {
   TToken* ReadAsmText();
   void SetCaseSensitive(std::int32_t flag);
 
+  // From here on the tokens are scanned on a second thread ahead of NextToken (when a thread
+  // can be started), with the same tokens, diagnostics and reading state as before. While it
+  // runs, nothing but this stream may enter names in Identifiers or Strings, nor look them
+  // up. It ends by itself at the end of the text and with StopReadingAhead.
+  void StartReadingAhead();
+  void StopReadingAhead();
+  bool ReadsAhead() const { return Ahead != nullptr; }
+
+  // A fatal error found by the scanner of a read-ahead, and where.
+  struct TScanFatal {
+    std::int32_t Message;
+    TCompilerStream::TState State;
+  };
+
   [[noreturn]] void Fatal(std::int32_t message);
   [[noreturn]] void FatalAt(std::int32_t line, std::int32_t column, std::int32_t message);
   void Warning(std::int32_t message);
@@ -130,6 +151,19 @@ class TTokenStream : public TObject {
  private:
   // Characters of the last quoted text, zero bytes included (Text cannot hold them).
   std::int32_t QuotedLength = 0;
+  // Owned: the read-ahead feeding NextToken, if one runs.
+  std::unique_ptr<TReadAhead> Ahead;
+  // This stream is the scanner of a read-ahead.
+  bool ScansAhead = false;
+  // A scanner's current token and (always empty) push-back stack lie in the stream object,
+  // which its own thread allocates, rather than in the pools, whose cells freed by other
+  // threads may share a cache line with what those threads write.
+  TToken ScannerToken;
+  TTokenStack ScannerPushed;
+
+  TToken* ScanToken();
+  TToken* NextAheadToken();
+  TToken* ReadRawText();
 
   void BeginSource(const TString* fileName);
   bool AtEnd() const { return Source == nullptr || Source->AtEnd(); }

@@ -1,12 +1,15 @@
 // The operating-system side of the run-time services over POSIX: process exit, the local
 // clock, file handles (a handle is the system's file descriptor), the running program's
-// path and threads with a large stack. No other file of the translator calls the system.
+// path, threads with a large stack and the processor count. No other file of the translator
+// calls the system.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -213,6 +216,13 @@ void JoinThread(TThread* thread) {
   if (thread == nullptr) return;
   pthread_join(thread->Handle, nullptr);
   delete thread;
+}
+
+std::int32_t ProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(CPU_COUNT(&set), 1);
 }
 
 std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes) {

@@ -95,3 +95,5 @@ struct TThread;
 // refuses such a thread.
 TThread* StartThread(void (*work)(void*), void* argument, std::size_t stackBytes);
 void JoinThread(TThread* thread);
+// How many processors this process may run on (at least 1).
+std::int32_t ProcessorCount();

@@ -1,9 +1,9 @@
 // The module generated while the unit is read must be the module generated after it. Each
 // case translates the same sources twice with the built v02c: as usual, where the generator
-// runs alongside the compiler, and with -d, where the listings keep the generator until the
-// unit is compiled. The assembly and unit files must be equal byte for byte, and the
-// directory may hold no temporary file afterwards. Diagnostics are compared where the
-// listings do not interfere.
+// (and, with three processors or more, the tokenizer) runs alongside the compiler, and with
+// -d, where the listings keep both on the compiler's thread until the unit is compiled. The
+// assembly and unit files must be equal byte for byte, and the directory may hold no
+// temporary file afterwards. Diagnostics are compared where the listings do not interfere.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +23,17 @@ std::string Procedures(const std::string& prefix, int count) {
     text += "proc Work" + id + "(int a) ret int = (\r\n  int i, s\r\n  str t = \"text " + id +
             "\"\r\n  s = 0\r\n  for i = 1 to a (\r\n    if i % 3 == 0 s += Twice(i)\r\n  )\r\n"
             "  while s > 100 s = s / 2\r\n  ret s\r\n)\r\n";
+  }
+  return text;
+}
+
+// Procedures with both forms of "asm" text, a result and calls of an imported procedure.
+std::string AsmProcedures(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "proc Raw" + std::to_string(i) +
+            "(int a) ret int = (\r\n  int Count\r\n  asm mov eax, 1\r\n  asm (\r\n    nop (x)\r\n"
+            "  )\r\n  Count = Imported(a) + Imported(Count)\r\n  ret Count\r\n)\r\n";
   }
   return text;
 }
@@ -58,6 +69,10 @@ std::vector<TCase> Cases() {
       {"imported_heading_replaced_late",
        {{"library", library}},
        "import library\r\n" + Procedures("r", 1500) + "proc Twice(int a) ret int = ret a * 2\r\n",
+       {}},
+      {"asm_text_between_tokens",
+       {{"library", "proc Imported(int a) ret int = ret a\r\n"}},
+       "import library\r\n" + AsmProcedures(600),
        {}},
       {"imported_heading_replaced_early",
        {{"library", library}},

@@ -1,0 +1,113 @@
+// TReadAhead: scans the tokens of a source on a second thread, ahead of the parser. A scanner
+// of its own (a TTokenStream over the same text, interning in the same name tables) fills a
+// ring of chunks; the parser's stream takes each item together with the reading state the
+// scanner had right after it, so that diagnostics, the "asm" text and the line count see
+// exactly the stream that scanning on the parser's thread would have left.
+// Three things keep the result identical to scanning in place:
+// - while it runs, only the scanner touches the name tables (the parser's stream interns
+//   nothing of its own then), so every name is entered in source order;
+// - the scanner stops after every "asm" word and waits: the parser's stream reads the raw
+//   text itself and hands the state after it back (Resume); a parser that wants the token
+//   after the word instead ends the read-ahead and scans on by itself;
+// - a fatal error of the scanner travels as an item and is reported when the parser's
+//   stream reaches it, with the state at which it was found.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "lexer/compiler_stream.h"
+#include "lexer/token.h"
+#include "support/services.h"
+
+class TTokenStream;
+
+class TReadAhead {
+ public:
+  enum TItemKind : std::int32_t { ikToken, ikEnd, ikFatal };
+
+  // One scanned item and the reading state right after it; for ikFatal, Value is the
+  // message number and State the state at which the error was found.
+  struct TItem {
+    TTokenValue Value;
+    std::int32_t Line;
+    std::int32_t Position;
+    std::int32_t Kind;
+    std::int32_t What;
+    TCompilerStream::TState State;
+  };
+
+  // Starts scanning from the owner's current reading state, which has no token waiting on
+  // its push-back stack ahead of it; null when no thread could be started.
+  static std::unique_ptr<TReadAhead> Start(TTokenStream* owner);
+  // Stops the scanner wherever it is and waits for its thread.
+  ~TReadAhead();
+  TReadAhead(const TReadAhead&) = delete;
+  TReadAhead& operator=(const TReadAhead&) = delete;
+
+  // The next item, valid until the next call; null when every item has been taken and no
+  // more will come before the scanner is told to go on: it waits after an "asm" word, or it
+  // failed for want of memory. The parser's stream then scans on by itself.
+  const TItem* Take() {
+    if (ReadIndex < ReadCount) return &Reading->Items[ReadIndex++];
+    return TakeFromNextChunk();
+  }
+  // Whether the last item taken is the "asm" word the scanner waits after.
+  bool WaitsAfterTaken();
+  // Lets the waiting scanner go on from the given state (after the raw text of the "asm").
+  void Resume(const TCompilerStream::TState& state);
+
+ private:
+  static constexpr std::int32_t ChunkItems = 256;
+  static constexpr std::int32_t ChunkCount = 32;
+  struct TChunk {
+    TItem Items[ChunkItems];
+    std::int32_t Count;
+  };
+  // Thrown by the scanner when it was told to stop.
+  struct TStopped {};
+
+  explicit TReadAhead(TTokenStream* owner);
+  const TItem* TakeFromNextChunk();
+  static void RunScanner(void* self);
+  void Scan();
+  void ScanItems();
+  TItem& NextSlot();
+  void Publish(bool more);
+  void PublishAndWait();
+  void WaitForRoom(std::unique_lock<std::mutex>& lock);
+
+  // Borrowed: the parser's stream, and the state the scanner starts from.
+  const TTokenStream* Owner;
+  TCompilerStream::TState StartState;
+  // The scanner's own, made on its thread, so that the fields it writes for every token lie
+  // in memory of that thread and share no cache line with the parser's.
+  std::unique_ptr<TTokenStream> Scanner;
+  std::unique_ptr<TChunk[]> Chunks;
+  TThread* Thread = nullptr;
+
+  alignas(64) std::mutex Lock;
+  std::condition_variable ScannerWake;
+  std::condition_variable ParserWake;
+  // Guarded by Lock: chunks filled and chunks given back (the one being read is neither);
+  // the scanner waits after an "asm" word; the state to go on from once it may; the scanner
+  // waits for room; stop; the scanner's thread has nothing more to publish.
+  std::uint64_t Published = 0;
+  std::uint64_t Released = 0;
+  bool Waiting = false;
+  bool Resumed = false;
+  TCompilerStream::TState ResumeState{};
+  bool RoomWanted = false;
+  bool Stopping = false;
+  bool Finished = false;
+
+  // The scanner's own: the items of the chunk it fills. Each side's fields have a cache line
+  // of their own, which the other thread never writes.
+  alignas(64) std::int32_t FillCount = 0;
+  // The parser's own: the chunk being read, if any, and how far.
+  alignas(64) TChunk* Reading = nullptr;
+  std::int32_t ReadIndex = 0;
+  std::int32_t ReadCount = 0;
+};
