@@ -97,6 +97,25 @@ class TExpressionParser : public TObject {
   std::int32_t ParseIdentifier();
   std::int32_t ParseLiteral();
   std::int32_t ParseOperator(std::int32_t group);
+  // The binary level of an operator symbol: 2 multiplicative, 3 additive, 4 relational,
+  // 5 assignment (the groups of ParseOperator); 0 for any other symbol number.
+  static std::int32_t BinaryLevelOf(TTokenValue symbol) {
+    return symbol > 0 && symbol < 64 ? Operators.Levels[symbol] : 0;
+  }
+  // 1 when the token is a symbol of the operator group (0 to 5), else 0 (null included).
+  static std::int32_t IsOperatorOf(std::int32_t group, const TToken* token) {
+    if (token == nullptr || token->Kind != tkSymbol || token->Value <= 0 || token->Value >= 64) {
+      return 0;
+    }
+    return (Operators.Groups[token->Value] >> group) & 1;
+  }
+  // By symbol number: one bit per operator group the symbol belongs to, and its binary
+  // level (BinaryLevelOf). Made from the groups in parser_core.cpp.
+  struct TOperatorTable {
+    std::uint8_t Groups[64];
+    std::uint8_t Levels[64];
+  };
+  static const TOperatorTable Operators;
   std::int32_t AtEndOfFile();
   std::int32_t SourceOpened();
 
@@ -158,6 +177,18 @@ class TExpressionParser : public TObject {
   void CheckBareNew(const TSyntaxTree* node);
 
  private:
+  // The binary level of the lookahead token, 0 when it is no binary or assignment operator.
+  std::int32_t BinaryLevel() {
+    PeekToken();
+    if (Token == nullptr || Token->Kind != tkSymbol) return 0;
+    return BinaryLevelOf(Token->Value);
+  }
+  // Takes the lookahead token and leaves its operation node in Tree.
+  TSyntaxTree* TakeOperator();
+  std::int32_t ParseOperatorsUpTo(std::int32_t level);
+  std::int32_t ParseParenthesised();
+  std::int32_t ParsePrefixOperation();
+  std::int32_t ParseNullValue();
   std::int32_t ResolveUnqualified(TSyntaxTree* node, std::int32_t* implicitThis);
   std::int32_t ResolveQualified(TSyntaxTree* node);
   void ReplaceByConstant(TSyntaxTree* node, TDefinition* constant);
@@ -166,6 +197,7 @@ class TExpressionParser : public TObject {
   std::int32_t ParseSuper();
   void ParseConditionalPart(TSyntaxTree** slot, std::int32_t checked);
   void ParseIndexList(TSyntaxTree* bracket);
+  bool NeedsRule(TSyntaxTree* node, std::int32_t topLevel);
   void TypeNode(TSyntaxTree* node, std::int32_t topLevel);
   void TypeNewOnRight(TSyntaxTree* node);
   void TypeOperator(TSyntaxTree* node);

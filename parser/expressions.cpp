@@ -51,12 +51,9 @@ std::int32_t TExpressionParser::ParseListOrExpression() {
 // assignment: relational [assignment-operator assignment]   (right associative)
 std::int32_t TExpressionParser::ParseAssignment() {
   if (!ParseBinary(4)) return 0;
+  if (BinaryLevel() != 5) return 1;
   TSyntaxTree* left = Tree;
-  if (!ParseOperator(5)) {
-    Tree = left;
-    return 1;
-  }
-  TSyntaxTree* op = Tree;
+  TSyntaxTree* op = TakeOperator();
   op->Left = left;
   EnterNesting();
   if (!ParseAssignment()) Error(msgExpressionError);
@@ -69,50 +66,90 @@ std::int32_t TExpressionParser::ParseAssignment() {
 // relational: additive {relational-operator additive}
 // additive: multiplicative {additive-operator multiplicative}
 // multiplicative: unary {multiplicative-operator unary}
-// The level number is the operator group; every level is left associative.
+// The level number is the operator group; every level is left associative. The operator
+// after each operand is classified once by its level (BinaryLevelOf) instead of being
+// offered to each level in turn; the trees are those of one loop per level.
 std::int32_t TExpressionParser::ParseBinary(std::int32_t level) {
-  auto operand = [this, level]() { return level == 2 ? ParseUnary() : ParseBinary(level - 1); };
-  if (!operand()) return 0;
+  if (!ParseUnary()) return 0;
+  ParseOperatorsUpTo(level);
+  return 1;
+}
+
+// With the left operand in Tree: the operators of levels 2 to `level` that follow, each
+// with its right operand made of a unary and the operators that bind tighter than it.
+// Recurses at most once per level. Returns the binary level of the lookahead token it
+// stops at, so that each operator is classified once.
+std::int32_t TExpressionParser::ParseOperatorsUpTo(std::int32_t level) {
   TSyntaxTree* tree = Tree;
-  while (ParseOperator(level)) {
-    TSyntaxTree* op = Tree;
+  std::int32_t next = BinaryLevel();
+  while (next >= 2 && next <= level) {
+    const std::int32_t found = next;
+    TSyntaxTree* op = TakeOperator();
     op->Left = tree;
-    if (!operand()) Error(msgExpressionError);
+    if (!ParseUnary()) Error(msgExpressionError);
+    next = ParseOperatorsUpTo(found - 1);
     op->Right = Tree;
     tree = op;
   }
   Tree = tree;
-  return 1;
+  return next;
 }
 
 // unary: "null" | "(" expression ")" | conditional | literal | prefix-operator unary
 //      | primary
+// The lookahead token decides the alternative; a token that starts none of the first five
+// is left to primary.
 std::int32_t TExpressionParser::ParseUnary() {
-  if (AcceptWord(rwNull)) {
-    Tree = new TSyntaxTree(ctValue, Token);
-    return 1;
-  }
-  if (AcceptSymbol(syLeftParen)) {
-    EnterNesting();
-    if (!ParseTypedExpression()) Error(msgExpressionError);
-    TSyntaxTree* inner = Tree;
-    if (!AcceptSymbol(syRightParen)) Error(msgRightParenExpected);
-    LeaveNesting();
-    Tree = inner;
-    return 1;
-  }
-  if (ParseConditional()) return 1;
-  if (ParseLiteral()) return 1;
-  if (ParseOperator(0)) {
-    TSyntaxTree* op = Tree;
-    EnterNesting();
-    if (!ParseUnary()) Error(msgExpressionError);
-    LeaveNesting();
-    op->Right = Tree;
-    Tree = op;
-    return 1;
+  PeekToken();
+  if (Token == nullptr) return ParsePrimary();
+  switch (Token->Kind) {
+    case tkReservedWord:
+      if (Token->Value == rwNull) return ParseNullValue();
+      if (Token->Value == rwIf) return ParseConditional();
+      break;
+    case tkSymbol:
+      if (Token->Value == syLeftParen) return ParseParenthesised();
+      if (IsOperatorOf(0, Token)) return ParsePrefixOperation();
+      break;
+    case tkInteger:
+    case tkCharacter:
+    case tkString:
+      return ParseLiteral();
+    default:
+      break;
   }
   return ParsePrimary();
+}
+
+// "null"
+std::int32_t TExpressionParser::ParseNullValue() {
+  if (!AcceptWord(rwNull)) return 0;
+  Tree = new TSyntaxTree(ctValue, Token);
+  return 1;
+}
+
+// "(" expression ")"
+std::int32_t TExpressionParser::ParseParenthesised() {
+  if (!AcceptSymbol(syLeftParen)) return 0;
+  EnterNesting();
+  if (!ParseTypedExpression()) Error(msgExpressionError);
+  TSyntaxTree* inner = Tree;
+  if (!AcceptSymbol(syRightParen)) Error(msgRightParenExpected);
+  LeaveNesting();
+  Tree = inner;
+  return 1;
+}
+
+// prefix-operator unary
+std::int32_t TExpressionParser::ParsePrefixOperation() {
+  if (!ParseOperator(0)) return 0;
+  TSyntaxTree* op = Tree;
+  EnterNesting();
+  if (!ParseUnary()) Error(msgExpressionError);
+  LeaveNesting();
+  op->Right = Tree;
+  Tree = op;
+  return 1;
 }
 
 // conditional: "if" expression expression {"elsif" expression expression}
@@ -264,7 +301,8 @@ void TExpressionParser::ParseIndexList(TSyntaxTree* bracket) {
 }
 
 // primary: ("this" | new-or-super | name) {selector} [postfix-operator]
-// Starts and ends with the Qualifier of its surroundings.
+// Starts and ends with the Qualifier of its surroundings. Only a reserved word can start
+// new-or-super, so any other token goes straight to name.
 std::int32_t TExpressionParser::ParsePrimary() {
   TDefinition* saved = Qualifier;
   Qualifier = nullptr;
@@ -275,18 +313,15 @@ std::int32_t TExpressionParser::ParsePrimary() {
     node->Type = tyObject;
     node->TypeName = CurrentClass->Value;
     Qualifier = CurrentClass;
-  } else if (!ParseNewOrSuper() && !ParseName()) {
+  } else if (!(Token && Token->Kind == tkReservedWord && ParseNewOrSuper()) && !ParseName()) {
     Qualifier = saved;
     return 0;
   }
   while (ParseSelector()) {
   }
   TSyntaxTree* tree = Tree;
-  if (ParseOperator(1)) {
-    Tree->Left = tree;
-  } else {
-    Tree = tree;
-  }
+  PeekToken();
+  if (IsOperatorOf(1, Token)) TakeOperator()->Left = tree;
   Qualifier = saved;
   return 1;
 }

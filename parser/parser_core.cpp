@@ -113,8 +113,7 @@ namespace {
 constexpr std::uint64_t Bit(std::int32_t symbol) { return std::uint64_t{1} << symbol; }
 
 // The operator groups, by group number, as sets of symbol numbers (keep in step with the
-// precedence levels of ParseAssignment, ParseBinary, ParseUnary and ParsePrimary). Every
-// expression asks each level once, so the test is one lookup.
+// precedence levels of ParseAssignment, ParseBinary, ParseUnary and ParsePrimary).
 constexpr std::uint64_t OperatorGroups[6] = {
     Bit(syTilde) | Bit(syExclamation) | Bit(syMinus) | Bit(syPlus) | Bit(syIncrement) |
         Bit(syDecrement),
@@ -130,20 +129,45 @@ constexpr std::uint64_t OperatorGroups[6] = {
 };
 static_assert(syGrave < 64, "every symbol number fits the sets");
 
-bool InGroup(std::int32_t group, TTokenValue symbol) {
-  return symbol > 0 && symbol < 64 &&
-         (OperatorGroups[group] & Bit(static_cast<std::int32_t>(symbol))) != 0;
+// Groups 2 to 5 share no symbol, so a symbol has at most one binary level.
+static_assert((OperatorGroups[2] & OperatorGroups[3]) == 0 &&
+              (OperatorGroups[2] & OperatorGroups[4]) == 0 &&
+              (OperatorGroups[2] & OperatorGroups[5]) == 0 &&
+              (OperatorGroups[3] & OperatorGroups[4]) == 0 &&
+              (OperatorGroups[3] & OperatorGroups[5]) == 0 &&
+              (OperatorGroups[4] & OperatorGroups[5]) == 0);
+
+// Groups 2 to 5 give the binary level, the one group among them that holds the symbol.
+constexpr TExpressionParser::TOperatorTable MakeOperatorTable() {
+  TExpressionParser::TOperatorTable table{};
+  for (std::int32_t symbol = 1; symbol < 64; ++symbol) {
+    for (std::int32_t group = 0; group < 6; ++group) {
+      if ((OperatorGroups[group] & Bit(symbol)) == 0) continue;
+      table.Groups[symbol] = static_cast<std::uint8_t>(table.Groups[symbol] | (1 << group));
+      if (group >= 2) table.Levels[symbol] = static_cast<std::uint8_t>(group);
+    }
+  }
+  return table;
 }
 
 }  // namespace
 
+// Every expression asks for the operator after each operand, so the groups and the level of
+// a symbol are looked up, not tested group by group.
+const TExpressionParser::TOperatorTable TExpressionParser::Operators = MakeOperatorTable();
+
 std::int32_t TExpressionParser::ParseOperator(std::int32_t group) {
   PeekToken();
   if (group < 0 || group > 5) InternalError();
-  if (Token == nullptr || Token->Kind != tkSymbol || !InGroup(group, Token->Value)) return 0;
+  if (!IsOperatorOf(group, Token)) return 0;
+  TakeOperator();
+  return 1;
+}
+
+TSyntaxTree* TExpressionParser::TakeOperator() {
   TakeToken();
   Tree = new TSyntaxTree(ctOperation, Token);
-  return 1;
+  return Tree;
 }
 
 std::int32_t TExpressionParser::AtEndOfFile() {

@@ -200,12 +200,14 @@ std::int32_t TStatements::ParseBlock() {
 void TStatements::ForgetLocals() {
   LocalNames.Owner = nullptr;
   LocalNames.FirstLocal = LocalNames.LastLocal = LocalNames.FirstArgument = nullptr;
+  if (!LocalNames.Mapped) return;
+  LocalNames.Mapped = false;
   LocalNames.Locals.clear();
   LocalNames.Arguments.clear();
 }
 
-// Rebuilds the maps when they describe another procedure or lists that have changed
-// behind them; appends through AppendLocals keep them current.
+// Starts a new record when the one kept describes another procedure or lists that have
+// changed behind it; appends through AppendLocals keep it current.
 void TStatements::PrepareLocalNames() {
   TDefinition* procedure = CurrentProcedure;
   TLocalNames& names = LocalNames;
@@ -217,26 +219,36 @@ void TStatements::PrepareLocalNames() {
   names.Owner = procedure;
   names.FirstLocal = procedure->Subdef2;
   names.FirstArgument = procedure->Subdef1;
-  for (TDefinition* d = procedure->Subdef2; d; d = d->Next) {
-    names.Locals.try_emplace(d->Value, d);
-    names.LastLocal = d;
-  }
-  for (TDefinition* d = procedure->Subdef1; d; d = d->Next)
+  for (TDefinition* d = procedure->Subdef2; d; d = d->Next) names.LastLocal = d;
+}
+
+// The maps keep the first definition of each name, as a walk from the head finds it.
+void TStatements::MapLocalNames() {
+  PrepareLocalNames();
+  TLocalNames& names = LocalNames;
+  if (names.Mapped) return;
+  names.Mapped = true;
+  for (TDefinition* d = names.FirstLocal; d; d = d->Next) names.Locals.try_emplace(d->Value, d);
+  for (TDefinition* d = names.FirstArgument; d; d = d->Next)
     names.Arguments.try_emplace(d->Value, d);
 }
 
 TDefinition* TStatements::FindLocal(TTokenValue name) {
   if (CurrentProcedure == nullptr || name == 0) return nullptr;
-  PrepareLocalNames();
-  auto found = LocalNames.Locals.find(name);
-  return found == LocalNames.Locals.end() ? nullptr : found->second;
+  TDefinition* found = nullptr;
+  if (TFirstNames::FindShort(CurrentProcedure->Subdef2, name, INT32_MIN, &found)) return found;
+  MapLocalNames();
+  auto named = LocalNames.Locals.find(name);
+  return named == LocalNames.Locals.end() ? nullptr : named->second;
 }
 
 TDefinition* TStatements::FindArgument(TTokenValue name) {
   if (CurrentProcedure == nullptr || name == 0) return nullptr;
-  PrepareLocalNames();
-  auto found = LocalNames.Arguments.find(name);
-  return found == LocalNames.Arguments.end() ? nullptr : found->second;
+  TDefinition* found = nullptr;
+  if (TFirstNames::FindShort(CurrentProcedure->Subdef1, name, INT32_MIN, &found)) return found;
+  MapLocalNames();
+  auto named = LocalNames.Arguments.find(name);
+  return named == LocalNames.Arguments.end() ? nullptr : named->second;
 }
 
 // Find over a list applies the scope test to the first definition of the name.
@@ -259,7 +271,7 @@ void TStatements::AppendLocals(TDefinition* chain) {
   else
     CurrentProcedure->Subdef2 = names.FirstLocal = chain;
   for (TDefinition* d = chain; d; d = d->Next) {
-    if (d->Value) names.Locals.try_emplace(d->Value, d);
+    if (names.Mapped && d->Value) names.Locals.try_emplace(d->Value, d);
     names.LastLocal = d;
   }
 }

@@ -59,16 +59,23 @@ class TStatements : public TExpressionParser {
   void ResolveLoopVariable(TSyntaxTree* variable);
   std::int32_t Single();
 
-  // Name maps over the locals and arguments of one procedure, valid while Owner is
-  // CurrentProcedure and its lists start where they started when the maps were built.
+  // The tail of the locals of one procedure and, for long lists, name maps over its locals
+  // and arguments; valid while Owner is CurrentProcedure and its lists start where they
+  // started when the record was made. A list short enough for TFirstNames::FindShort is
+  // walked instead, which answers the same without filling the maps.
   struct TLocalNames {
     TDefinition* Owner = nullptr;
     TDefinition* FirstLocal = nullptr;
     TDefinition* LastLocal = nullptr;
     TDefinition* FirstArgument = nullptr;
+    // Locals and Arguments hold the lists of Owner.
+    bool Mapped = false;
     std::unordered_map<TTokenValue, TDefinition*> Locals;
     std::unordered_map<TTokenValue, TDefinition*> Arguments;
   };
   TLocalNames LocalNames;
+  // Makes LocalNames describe CurrentProcedure (without the maps).
   void PrepareLocalNames();
+  // PrepareLocalNames, then the maps filled.
+  void MapLocalNames();
 };

@@ -34,39 +34,42 @@ std::int32_t Larger(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
 
 // Value nodes are only refreshed from their definitions at the top level; an operation is
 // typed once, after its subtrees, left before right. A "," chain is not entered: its
-// elements are arguments or indexes, typed when they were parsed.
+// elements are arguments or indexes, typed when they were parsed. Only operations that
+// still need their rule go on the work list; everything else is settled as it is met.
 void TExpressionParser::TypeTree(TSyntaxTree* root, std::int32_t topLevel) {
-  if (root == nullptr) return;
+  if (!NeedsRule(root, topLevel)) return;
   const std::size_t base = TypingStack.size();
   TypingStack.push_back({root, 0});
   while (TypingStack.size() > base) {
     TTypingFrame& frame = TypingStack.back();
     TSyntaxTree* node = frame.Node;
     if (frame.Stage == 0) {
-      if (node->Category == ctValue) {
-        TypingStack.pop_back();
-        if (topLevel && node->Definition) {
-          node->Type = node->Definition->Type;
-          node->TypeName = node->Definition->TypeName;
-        }
-        continue;
-      }
-      if (node->Type != tyNone || node->Typed || IsComma(node)) {
-        TypingStack.pop_back();
-        continue;
-      }
       frame.Stage = 1;
-      if (node->Left) TypingStack.push_back({node->Left, 0});
+      if (NeedsRule(node->Left, topLevel)) TypingStack.push_back({node->Left, 0});
       continue;
     }
     if (frame.Stage == 1) {
       frame.Stage = 2;
-      if (node->Right) TypingStack.push_back({node->Right, 0});
+      if (NeedsRule(node->Right, topLevel)) TypingStack.push_back({node->Right, 0});
       continue;
     }
     TypingStack.pop_back();
     TypeNode(node, topLevel);
   }
+}
+
+// A value node is refreshed here (at the top level) and needs no rule; neither does an
+// operation typed already nor a "," chain.
+bool TExpressionParser::NeedsRule(TSyntaxTree* node, std::int32_t topLevel) {
+  if (node == nullptr) return false;
+  if (node->Category == ctValue) {
+    if (topLevel && node->Definition) {
+      node->Type = node->Definition->Type;
+      node->TypeName = node->Definition->TypeName;
+    }
+    return false;
+  }
+  return node->Type == tyNone && !node->Typed && !IsComma(node);
 }
 
 // "new" on the right, then the operator rule chosen by the node's token.

@@ -5,9 +5,10 @@
 // heap, not stack. Names travel as text records and are re-entered into the reader's name
 // tables. A file is outside input: every read is bounded by what the stream holds, and a
 // value that would become a name-table reference without a text behind it is refused.
-#include <string>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "support/services.h"
@@ -22,25 +23,44 @@ constexpr std::int32_t TagDefinitionEnd = static_cast<std::int32_t>(0u - TagDefi
 static_assert(static_cast<std::uint32_t>(TagDefinitionEnd) == 0x6BF6B22Cu);
 
 // The entries of one name table, gathered the first time a value is checked, so that a
-// value that is not an entry of the table is never followed as one.
+// value that is not an entry of the table is never followed as one. The entries sit in an
+// open-addressing table of addresses (a power of two of slots, at most half of them used),
+// which a unit file with every name of a large source fills and asks cheaply.
 class TEntrySet {
  public:
   explicit TEntrySet(const TTree* table) : Table(table) {}
   const TString* TextOf(TTokenValue value) {
     if (Table == nullptr || value == 0) return nullptr;
-    if (!Gathered) {
-      Entries.reserve(static_cast<std::size_t>(Table->EntryCount()));
-      Table->VisitEntries([this](const TTree* entry) { Entries.insert(entry); });
-      Gathered = true;
-    }
+    if (Slots.empty()) Gather();
     const auto* entry = reinterpret_cast<const TTree*>(value);
-    return Entries.count(entry) ? TTree::KeyOf(entry) : nullptr;
+    return Contains(entry) ? TTree::KeyOf(entry) : nullptr;
   }
 
  private:
   const TTree* Table;
-  bool Gathered = false;
-  std::unordered_set<const TTree*> Entries;
+  std::vector<const TTree*> Slots;
+
+  void Gather() {
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(Table->EntryCount())) size *= 2;
+    Slots.assign(size, nullptr);
+    Table->VisitEntries([this](const TTree* entry) { Add(entry); });
+  }
+  std::size_t Home(const TTree* entry) const {
+    auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 32) & (Slots.size() - 1);
+  }
+  void Add(const TTree* entry) {
+    std::size_t i = Home(entry);
+    while (Slots[i] != nullptr && Slots[i] != entry) i = (i + 1) & (Slots.size() - 1);
+    Slots[i] = entry;
+  }
+  bool Contains(const TTree* entry) const {
+    for (std::size_t i = Home(entry); Slots[i] != nullptr; i = (i + 1) & (Slots.size() - 1)) {
+      if (Slots[i] == entry) return true;
+    }
+    return false;
+  }
 };
 
 bool IsSkipped(const TDefinition* definition) {
@@ -136,15 +156,27 @@ class TRecordWriter {
   TEntrySet Identifiers;
   TEntrySet Strings;
 
+  // A piece is written once it holds PieceSize bytes or more after a number; a text may
+  // carry it past that, so the buffer grows when a text does not fit. Pending.size() is
+  // the room; the bytes of the piece are the first PendingSize.
   static constexpr std::size_t PieceSize = 1 << 16;
-  std::string Pending;
+  std::vector<char> Pending;
+  std::size_t PendingSize = 0;
 
   bool Flush() {
-    if (!Pending.empty() && Ok()) {
-      Stream->Write(Pending.data(), static_cast<std::int32_t>(Pending.size()));
+    if (PendingSize > 0 && Ok()) {
+      Stream->Write(Pending.data(), static_cast<std::int32_t>(PendingSize));
     }
-    Pending.clear();
+    PendingSize = 0;
     return Ok();
+  }
+
+  void Append(const char* bytes, std::size_t count) {
+    if (PendingSize + count > Pending.size()) {
+      Pending.resize(std::max(PendingSize + count, PieceSize + 4));
+    }
+    std::memcpy(Pending.data() + PendingSize, bytes, count);
+    PendingSize += count;
   }
 
   // Little-endian, as TStream::WriteInt32 writes it.
@@ -152,15 +184,15 @@ class TRecordWriter {
     auto bits = static_cast<std::uint32_t>(value);
     char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
                      static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
-    Pending.append(bytes, 4);
-    if (Pending.size() >= PieceSize) Flush();
+    Append(bytes, 4);
+    if (PendingSize >= PieceSize) Flush();
   }
 
   // The record of TString::Write: tag, length, bytes.
   void Text(const TString* text) {
     Int(static_cast<std::int32_t>(TagString));
     Int(text->Length);
-    if (text->Length > 0) Pending.append(text->Data, static_cast<std::size_t>(text->Length));
+    if (text->Length > 0) Append(text->Data, static_cast<std::size_t>(text->Length));
   }
 
   // A text record, or the int32 0 when the value has no text in the table.

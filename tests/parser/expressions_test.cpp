@@ -63,7 +63,61 @@ INSTANTIATE_TEST_SUITE_P(
                     TShapeCase{"a == b == c", "(== (== a b) c)"},
                     TShapeCase{"- - a", "(- _ (- _ a))"},
                     TShapeCase{"-a * b", "(* (- _ a) b)"},
-                    TShapeCase{"!a || ~b", "(|| (! _ a) (~ _ b))"}));
+                    TShapeCase{"!a || ~b", "(|| (! _ a) (~ _ b))"},
+                    TShapeCase{"a < b + c * d - j", "(< a (- (+ b (* c d)) j))"},
+                    TShapeCase{"a * b + c * d < i - j", "(< (+ (* a b) (* c d)) (- i j))"},
+                    TShapeCase{"a + b == c * d != j", "(!= (== (+ a b) (* c d)) j)"},
+                    TShapeCase{"a = b += c || d >> i", "(= a (+= b (|| c (>> d i))))"},
+                    TShapeCase{"a-- * - b + c", "(+ (* (-- a) (- _ b)) c)"}));
+
+// Every symbol number with its binary level and whether it is a prefix (group 0) or
+// postfix (group 1) operator; a symbol missing here is no operator at all.
+TEST(OperatorTable, LevelAndGroupsOfEverySymbol) {
+  struct TOperator {
+    std::int32_t Symbol;
+    std::int32_t Level;
+    bool Prefix;
+    bool Postfix;
+  };
+  const TOperator operators[] = {
+      {syStar, 2, false, false},      {sySlash, 2, false, false},
+      {syPercent, 2, false, false},   {syAmpersand, 2, false, false},
+      {syCaret, 2, false, false},     {syLogicalAnd, 2, false, false},
+      {syShl, 2, false, false},       {syShr, 2, false, false},
+      {syPlus, 3, true, false},       {syMinus, 3, true, false},
+      {syBar, 3, false, false},       {syLogicalOr, 3, false, false},
+      {syEqual, 4, false, false},     {syNotEqual, 4, false, false},
+      {syGreaterEqual, 4, false, false}, {syLessEqual, 4, false, false},
+      {syGreater, 4, false, false},   {syLess, 4, false, false},
+      {syAssign, 5, false, false},    {syShlAssign, 5, false, false},
+      {syShrAssign, 5, false, false}, {syAndAssign, 5, false, false},
+      {syOrAssign, 5, false, false},  {syAddAssign, 5, false, false},
+      {sySubAssign, 5, false, false}, {syMulAssign, 5, false, false},
+      {syDivAssign, 5, false, false}, {syModAssign, 5, false, false},
+      {syBitAndAssign, 5, false, false}, {syBitOrAssign, 5, false, false},
+      {syXorAssign, 5, false, false}, {syIncrement, 0, true, true},
+      {syDecrement, 0, true, true},   {syTilde, 0, true, false},
+      {syExclamation, 0, true, false},
+  };
+  for (std::int32_t symbol = -1; symbol <= 64; ++symbol) {
+    TOperator expected{symbol, 0, false, false};
+    for (const TOperator& o : operators) {
+      if (o.Symbol == symbol) expected = o;
+    }
+    TToken token;
+    token.Kind = tkSymbol;
+    token.Value = symbol;
+    EXPECT_EQ(TExpressionParser::BinaryLevelOf(symbol), expected.Level) << symbol;
+    EXPECT_EQ(TExpressionParser::IsOperatorOf(0, &token), expected.Prefix ? 1 : 0) << symbol;
+    EXPECT_EQ(TExpressionParser::IsOperatorOf(1, &token), expected.Postfix ? 1 : 0) << symbol;
+    for (std::int32_t group = 2; group <= 5; ++group) {
+      EXPECT_EQ(TExpressionParser::IsOperatorOf(group, &token), expected.Level == group ? 1 : 0)
+          << symbol << " in group " << group;
+    }
+    token.Kind = tkReservedWord;
+    EXPECT_EQ(TExpressionParser::IsOperatorOf(0, &token), 0) << symbol;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     TreeForms, Shapes,
@@ -225,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFatalCase{"nothing", 32, 1}, TFatalCase{"this", 52, 1}, TFatalCase{"super.x", 53, 1},
         TFatalCase{"int )", 33, 5}, TFatalCase{"int(a, b)", 58, 4}, TFatalCase{"int()", 58, 4},
         TFatalCase{"h(a)", 44, 1}, TFatalCase{"g(f)", 44, 1}, TFatalCase{"g(ch)", 44, 1},
-        TFatalCase{"a + )", 18, 5}, TFatalCase{"(a ]", 15, 4}, TFatalCase{"g(a ]", 15, 5},
+        TFatalCase{"a + )", 18, 5}, TFatalCase{"a * )", 18, 5}, TFatalCase{"a = )", 18, 5},
+        TFatalCase{"a < b * )", 18, 9}, TFatalCase{"a + b == - )", 18, 12},
+        TFatalCase{"a = b = ! )", 18, 11}, TFatalCase{"(a ]", 15, 4}, TFatalCase{"g(a ]", 15, 5},
         TFatalCase{"g(a, )", 18, 6}, TFatalCase{"arr[i )", 23, 7},
         TFatalCase{"arr[ ]", 18, 6}, TFatalCase{"if a b )", 24, 8}, TFatalCase{"if a )", 18, 6},
         TFatalCase{"o. )", 25, 4}, TFatalCase{"s = new", 54, 5}, TFatalCase{"a = new", 54, 5},
