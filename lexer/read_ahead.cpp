@@ -1,6 +1,9 @@
 // TReadAhead: the scanner's thread and the ring of chunks between it and the parser's stream.
-// Items are handed over a chunk at a time, so the two threads meet once every ChunkItems
-// tokens; the scanner runs at most ChunkCount chunks ahead and then waits for room.
+// Items are handed over a chunk at a time through the two counters, so the threads share no
+// lock on the way; the scanner runs at most ChunkCount chunks ahead and, once the ring is
+// full, sleeps until half of it is free again. The lock only pairs a sleeper's last look at
+// the counters with the other side's wake-up, and guards the rare events: the wait after an
+// "asm" word, the end of the scanner, the order to stop.
 #include "lexer/read_ahead.h"
 
 #include "lexer/token_stream.h"
@@ -23,42 +26,52 @@ TReadAhead::TReadAhead(TTokenStream* owner)
     : Owner(owner), StartState(owner->Source->State()), Chunks(new TChunk[ChunkCount]) {}
 
 TReadAhead::~TReadAhead() {
-  {
-    std::lock_guard<std::mutex> guard(Lock);
-    Stopping = true;
-  }
-  ScannerWake.notify_one();
+  Stopping.store(true);
+  Wake(ScannerWake);
   JoinThread(Thread);
 }
 
-// Gives the chunk just read back and waits for the next one; null when there will be none
-// (the scanner waits after an "asm" word, or has ended) and every item has been taken.
+// Under the lock, so that a sleeper that has just found nothing to do is already waiting.
+void TReadAhead::Wake(std::condition_variable& sleeper) {
+  std::lock_guard<std::mutex> guard(Lock);
+  sleeper.notify_one();
+}
+
+// Gives the chunk just read back and goes on with the next one; null when there will be
+// none (the scanner waits after an "asm" word, or has ended) and every item has been taken.
 const TReadAhead::TItem* TReadAhead::TakeFromNextChunk() {
-  std::unique_lock<std::mutex> lock(Lock);
   if (Reading != nullptr) {
-    ++Released;
     Reading = nullptr;
-    if (RoomWanted && Published - Released <= ChunkCount / 2) ScannerWake.notify_one();
+    Released.store(++Taking);
+    if (ScannerSleeping.load() && Published.load() - Taking <= ChunkCount / 2) Wake(ScannerWake);
   }
-  ParserWake.wait(lock, [this] { return Published > Released || Waiting || Finished; });
-  if (Published == Released) return nullptr;
-  Reading = &Chunks[Released % ChunkCount];
+  if (Published.load(std::memory_order_acquire) <= Taking && !AwaitChunk()) return nullptr;
+  Reading = &Chunks[Taking % ChunkCount];
   ReadCount = Reading->Count;
   ReadIndex = 1;
   return &Reading->Items[0];
 }
 
+// Sleeps until chunk Taking is published; false when none will come first.
+bool TReadAhead::AwaitChunk() {
+  std::unique_lock<std::mutex> lock(Lock);
+  ParserSleeping.store(true);
+  ParserWake.wait(lock, [this] { return Published.load() > Taking || Waiting || Finished; });
+  ParserSleeping.store(false);
+  return Published.load() > Taking;
+}
+
 bool TReadAhead::WaitsAfterTaken() {
   if (Reading == nullptr || ReadIndex < ReadCount) return false;
   std::lock_guard<std::mutex> guard(Lock);
-  return Waiting && Published == Released + 1;
+  return Waiting && Published.load() == Taking + 1;
 }
 
 void TReadAhead::Resume(const TCompilerStream::TState& state) {
-  std::lock_guard<std::mutex> guard(Lock);
-  ++Released;
   Reading = nullptr;
   ReadIndex = ReadCount = 0;
+  Released.store(++Taking);
+  std::lock_guard<std::mutex> guard(Lock);
   ResumeState = state;
   Resumed = true;
   ScannerWake.notify_one();
@@ -114,45 +127,44 @@ void TReadAhead::ScanItems() {
   }
 }
 
-// The slot after the last one filled; the chunk is published once full, so there is one.
-TReadAhead::TItem& TReadAhead::NextSlot() {
-  return Chunks[Published % ChunkCount].Items[FillCount++];
+// Publishes the chunk being filled; unless it is the last one, makes sure that the next one
+// is neither unread nor the one being read.
+void TReadAhead::Publish(bool more) {
+  if (Stopping.load(std::memory_order_relaxed)) throw TStopped{};
+  Chunks[Filling % ChunkCount].Count = FillCount;
+  FillCount = 0;
+  Published.store(++Filling);
+  if (ParserSleeping.load()) Wake(ParserWake);
+  if (more && Filling - Released.load(std::memory_order_acquire) >= ChunkCount) AwaitRoom();
 }
 
-// Publishes the chunk being filled; unless it is the last one, waits for room for the next.
-void TReadAhead::Publish(bool more) {
+// Sleeps until half the ring is free, so that the scanner is woken once for every half ring
+// rather than for every chunk.
+void TReadAhead::AwaitRoom() {
   std::unique_lock<std::mutex> lock(Lock);
-  Chunks[Published % ChunkCount].Count = FillCount;
-  ++Published;
-  FillCount = 0;
-  ParserWake.notify_one();
-  if (more) WaitForRoom(lock);
+  ScannerSleeping.store(true);
+  ScannerWake.wait(lock, [this] {
+    return Stopping.load() || Filling - Released.load() <= ChunkCount / 2;
+  });
+  ScannerSleeping.store(false);
+  if (Stopping.load()) throw TStopped{};
 }
 
 // Publishes the chunk that ends with an "asm" word and waits for the parser's stream to read
 // its raw text (Resume) or to end the read-ahead.
 void TReadAhead::PublishAndWait() {
-  std::unique_lock<std::mutex> lock(Lock);
-  Chunks[Published % ChunkCount].Count = FillCount;
-  ++Published;
+  Chunks[Filling % ChunkCount].Count = FillCount;
   FillCount = 0;
-  Waiting = true;
-  ParserWake.notify_one();
-  ScannerWake.wait(lock, [this] { return Stopping || Resumed; });
-  Waiting = false;
-  Resumed = false;
-  if (Stopping) throw TStopped{};
-  Scanner->Source->SetState(ResumeState);
-  WaitForRoom(lock);
-}
-
-// The next chunk to fill must be neither unread nor the one being read. A full ring is left
-// to drain to half, so that the scanner is woken once for every half ring, not every chunk.
-void TReadAhead::WaitForRoom(std::unique_lock<std::mutex>& lock) {
-  if (!Stopping && Published - Released >= ChunkCount) {
-    RoomWanted = true;
-    ScannerWake.wait(lock, [this] { return Stopping || Published - Released <= ChunkCount / 2; });
-    RoomWanted = false;
+  {
+    std::unique_lock<std::mutex> lock(Lock);
+    Published.store(++Filling);
+    Waiting = true;
+    ParserWake.notify_one();
+    ScannerWake.wait(lock, [this] { return Stopping.load() || Resumed; });
+    Waiting = false;
+    Resumed = false;
+    if (Stopping.load()) throw TStopped{};
+    Scanner->Source->SetState(ResumeState);
   }
-  if (Stopping) throw TStopped{};
+  if (Filling - Released.load(std::memory_order_acquire) >= ChunkCount) AwaitRoom();
 }

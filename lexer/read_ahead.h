@@ -13,6 +13,7 @@
 //   stream reaches it, with the state at which it was found.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -71,13 +72,15 @@ class TReadAhead {
 
   explicit TReadAhead(TTokenStream* owner);
   const TItem* TakeFromNextChunk();
+  bool AwaitChunk();
   static void RunScanner(void* self);
   void Scan();
   void ScanItems();
-  TItem& NextSlot();
+  TItem& NextSlot() { return Chunks[Filling % ChunkCount].Items[FillCount++]; }
   void Publish(bool more);
   void PublishAndWait();
-  void WaitForRoom(std::unique_lock<std::mutex>& lock);
+  void AwaitRoom();
+  void Wake(std::condition_variable& sleeper);
 
   // Borrowed: the parser's stream, and the state the scanner starts from.
   const TTokenStream* Owner;
@@ -88,26 +91,32 @@ class TReadAhead {
   std::unique_ptr<TChunk[]> Chunks;
   TThread* Thread = nullptr;
 
+  // Chunks are handed over through two counters, each written by one side only and kept on
+  // a cache line of its own: chunks published by the scanner and chunks given back by the
+  // parser's stream (the one being read is neither). A side that has to wait says so in its
+  // flag and sleeps on its condition; the other side wakes it under the lock.
+  alignas(64) std::atomic<std::uint64_t> Published{0};
+  std::atomic<bool> ScannerSleeping{false};
+  alignas(64) std::atomic<std::uint64_t> Released{0};
+  std::atomic<bool> ParserSleeping{false};
+  std::atomic<bool> Stopping{false};
+
   alignas(64) std::mutex Lock;
   std::condition_variable ScannerWake;
   std::condition_variable ParserWake;
-  // Guarded by Lock: chunks filled and chunks given back (the one being read is neither);
-  // the scanner waits after an "asm" word; the state to go on from once it may; the scanner
-  // waits for room; stop; the scanner's thread has nothing more to publish.
-  std::uint64_t Published = 0;
-  std::uint64_t Released = 0;
+  // Guarded by Lock: the scanner waits after an "asm" word; the state to go on from once it
+  // may; the scanner's thread has nothing more to publish.
   bool Waiting = false;
   bool Resumed = false;
   TCompilerStream::TState ResumeState{};
-  bool RoomWanted = false;
-  bool Stopping = false;
   bool Finished = false;
 
-  // The scanner's own: the items of the chunk it fills. Each side's fields have a cache line
-  // of their own, which the other thread never writes.
-  alignas(64) std::int32_t FillCount = 0;
-  // The parser's own: the chunk being read, if any, and how far.
+  // The scanner's own: the chunk it fills and how many items it holds.
+  alignas(64) std::uint64_t Filling = 0;
+  std::int32_t FillCount = 0;
+  // The parser's own: the chunk being read, if any, its number and how far it is read.
   alignas(64) TChunk* Reading = nullptr;
+  std::uint64_t Taking = 0;
   std::int32_t ReadIndex = 0;
   std::int32_t ReadCount = 0;
 };
