@@ -9,9 +9,9 @@
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // The translation runs on a thread of its own; a second heap arena for it would grow in
-  // page-sized steps, one system call each. One arena grows in large steps.
-  mallopt(M_ARENA_MAX, 1);
+  // The compiler, the generator and the tokenizer each allocate on a thread of their own;
+  // one heap arena each keeps them from waiting for one another's heap lock.
+  mallopt(M_ARENA_MAX, 4);
 #endif
   {
     TMain run(argc, argv);

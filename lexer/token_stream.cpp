@@ -242,23 +242,24 @@ inline void TTokenStream::SetToken(std::int32_t kind, TTokenValue value, std::in
 // run. While a read-ahead runs, a token waiting on the push-back stack is still taken here,
 // with the blanks before the next token.
 TToken* TTokenStream::NextToken() {
-  if (Ahead && Pushed->IsEmpty()) return NextAheadToken();
-  return ScanToken();
+  if (Ahead == nullptr || !Pushed->IsEmpty()) return ScanToken();
+  // A token from the read-ahead; the stream then stands where scanning it here would have
+  // left it.
+  const TReadAhead::TItem* item = Ahead->Take();
+  if (item == nullptr || item->What != TReadAhead::ikToken) return NextAheadItem(item);
+  Source->SetState(item->State);
+  SetToken(item->Kind, item->Value, item->Line, item->Position);
+  return CurrentToken;
 }
 
-// The next token from the read-ahead; the stream then stands where scanning the token here
-// would have left it.
-TToken* TTokenStream::NextAheadToken() {
-  const TReadAhead::TItem* item = Ahead->Take();
+// The read-ahead has no token to give: it waits after an "asm" word whose text is not read,
+// or the item is the end of the text or a fatal error. The read-ahead ends.
+TToken* TTokenStream::NextAheadItem(const TReadAhead::TItem* item) {
   if (item == nullptr) {
     StopReadingAhead();
     return ScanToken();
   }
   Source->SetState(item->State);
-  if (item->What == TReadAhead::ikToken) {
-    SetToken(item->Kind, item->Value, item->Line, item->Position);
-    return CurrentToken;
-  }
   const bool atEnd = item->What == TReadAhead::ikEnd;
   const auto message = static_cast<std::int32_t>(item->Value);
   StopReadingAhead();

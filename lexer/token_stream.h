@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lexer/compiler_stream.h"
+#include "lexer/read_ahead.h"
 #include "lexer/token.h"
 #include "support/containers.h"
 #include "support/tstring.h"
@@ -86,8 +87,6 @@ class TErrorMessages : public TStrVector {
   const char* ClassName() const override { return "TErrorMessages"; }
 };
 
-class TReadAhead;
-
 class TTokenStream : public TObject {
  public:
   explicit TTokenStream(const TString* fileName);
@@ -162,7 +161,7 @@ class TTokenStream : public TObject {
   TTokenStack ScannerPushed;
 
   TToken* ScanToken();
-  TToken* NextAheadToken();
+  [[gnu::noinline]] TToken* NextAheadItem(const TReadAhead::TItem* item);
   TToken* ReadRawText();
 
   void BeginSource(const TString* fileName);

@@ -1,12 +1,14 @@
 // Small-object pools: the refill of a thread's free lists (allocation and release
-// themselves are inline in pool.h). A list runs empty into the shared reserve, then into a
+// themselves are inline in pool.h). A class runs empty into the shared reserve, then into a
 // new piece of the thread's current block. Blocks are recorded in a process-wide list so
-// that they stay reachable (and are never returned); free objects of an ending thread move
-// to the shared reserve under a lock, taken over by the next thread whose list runs empty.
+// that they stay reachable (and are never returned); free objects handed over (by a thread
+// that releases what another allocates, and by every ending thread) move to the shared
+// reserve under a lock as arrays, each taken over whole by a thread whose class runs empty.
 #include "support/pool.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -19,18 +21,19 @@ constexpr std::size_t BlockBytes = Pool::HugeBlock;
 using Pool::ClassCount;
 using Pool::TFreeCell;
 
+// Cells of one size class handed over by a thread, in the order they are handed out.
+using TCellBatch = std::vector<TFreeCell*>;
+
 // Read without the lock: 1 while the reserve of the size class holds cells. Constant
 // initialised, so that reading it needs no initialisation test.
 std::atomic<int> ReserveFilled[ClassCount] = {};
 
-// The process-wide part: every block ever carved, and the reserve of free cells left by
-// threads that ended.
+// The process-wide part: every block ever carved, and the reserve of batches of free cells
+// handed over by threads.
 struct TShared {
   std::mutex Lock;
   std::vector<void*> Blocks;
-  TFreeCell* Reserve[ClassCount] = {};
-  // The last cell of each non-empty reserve, so that a list taken over keeps its end.
-  TFreeCell* ReserveLast[ClassCount] = {};
+  std::vector<TCellBatch*> Reserve[ClassCount];
 };
 
 TShared& Shared() {
@@ -65,50 +68,80 @@ void* Carve(Pool::TThreadLists& lists, std::size_t bytes) {
   return object;
 }
 
-// Takes over the reserve of the size class; true when it held anything.
+// Gives up the used array of cells taken over.
+void DropBatch(Pool::TThreadLists& lists, std::size_t c) {
+  delete static_cast<TCellBatch*>(lists.Batch[c]);
+  lists.Batch[c] = nullptr;
+  lists.Taken[c] = lists.TakenEnd[c] = nullptr;
+}
+
+// Takes one batch of the reserve of the size class and fetches its first cells; true when
+// the reserve held one.
 bool Adopt(Pool::TThreadLists& lists, std::size_t c) {
   if (ReserveFilled[c].load(std::memory_order_relaxed) == 0) return false;
-  TShared& shared = Shared();
-  std::lock_guard<std::mutex> guard(shared.Lock);
-  if (shared.Reserve[c] == nullptr) return false;
-  lists.Free[c] = shared.Reserve[c];
-  lists.Last[c] = shared.ReserveLast[c];
-  shared.Reserve[c] = nullptr;
-  shared.ReserveLast[c] = nullptr;
-  ReserveFilled[c].store(0, std::memory_order_relaxed);
+  TCellBatch* batch = nullptr;
+  {
+    TShared& shared = Shared();
+    std::lock_guard<std::mutex> guard(shared.Lock);
+    std::vector<TCellBatch*>& reserve = shared.Reserve[c];
+    if (reserve.empty()) return false;
+    batch = reserve.back();
+    reserve.pop_back();
+    if (reserve.empty()) ReserveFilled[c].store(0, std::memory_order_relaxed);
+  }
+  lists.Batch[c] = batch;
+  lists.Taken[c] = batch->data();
+  lists.TakenEnd[c] = batch->data() + batch->size();
+  std::ptrdiff_t ahead = std::min<std::ptrdiff_t>(Pool::TakenAhead, lists.TakenEnd[c] - lists.Taken[c]);
+  for (std::ptrdiff_t i = 0; i < ahead; ++i) __builtin_prefetch(lists.Taken[c][i], 1);
   return true;
+}
+
+// The free cells of a size class (the own list, then what is left of the array taken
+// over) as one batch; null when there are none.
+TCellBatch* GatherCells(Pool::TThreadLists& lists, std::size_t c) {
+  if (lists.Free[c] == nullptr && lists.Taken[c] == lists.TakenEnd[c]) return nullptr;
+  auto* batch = new TCellBatch;
+  for (TFreeCell* cell = lists.Free[c]; cell; cell = cell->Next) batch->push_back(cell);
+  batch->insert(batch->end(), lists.Taken[c], lists.TakenEnd[c]);
+  lists.Free[c] = lists.Last[c] = nullptr;
+  DropBatch(lists, c);
+  return batch;
 }
 
 }  // namespace
 
 thread_local Pool::TThreadLists Pool::Lists = {};
 
-// Each list goes in front of the reserve of its class in one step, through its last cell.
+// The cells are gathered outside the lock; each batch then joins the reserve of its class.
 void Pool::HandOverFreeCells() {
   TThreadLists& lists = Lists;
+  TCellBatch* batches[ClassCount];
+  bool any = false;
+  for (std::size_t c = 0; c < ClassCount; ++c) {
+    batches[c] = GatherCells(lists, c);
+    any = any || batches[c] != nullptr;
+  }
+  if (!any) return;
   TShared& shared = Shared();
   std::lock_guard<std::mutex> guard(shared.Lock);
   for (std::size_t c = 0; c < ClassCount; ++c) {
-    if (lists.Free[c] == nullptr) continue;
-    lists.Last[c]->Next = shared.Reserve[c];
-    if (shared.Reserve[c] == nullptr) shared.ReserveLast[c] = lists.Last[c];
-    shared.Reserve[c] = lists.Free[c];
-    lists.Free[c] = nullptr;
+    if (batches[c] == nullptr) continue;
+    shared.Reserve[c].push_back(batches[c]);
     ReserveFilled[c].store(1, std::memory_order_relaxed);
   }
 }
 
+// Own cells and cells taken over are used up: the next batch of the reserve, else a new
+// piece of the current block.
 void* Pool::AllocateFromBlock(std::size_t c) {
   TThreadLists& lists = Lists;
   if (!lists.HandOverRegistered) {
     HandOver.Register();
     lists.HandOverRegistered = true;
   }
-  if (Adopt(lists, c)) {
-    TFreeCell* cell = lists.Free[c];
-    lists.Free[c] = cell->Next;
-    return cell;
-  }
+  if (lists.Batch[c] != nullptr) DropBatch(lists, c);
+  if (Adopt(lists, c) && lists.Taken[c] != lists.TakenEnd[c]) return *lists.Taken[c]++;
   return Carve(lists, (c + 1) * Granule);
 }
 

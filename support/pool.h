@@ -3,8 +3,8 @@
 // blocks instead of one heap request each. A released object goes back on its class's
 // list and is reused by the next allocation of that size; the blocks themselves are kept
 // for the life of the process. Each thread has its own lists (no locking on the hot path);
-// when a thread ends, its free objects are handed to a shared reserve that the next thread
-// takes over.
+// a thread that releases what another allocates hands its free objects over as arrays
+// through a shared reserve, and so does every thread when it ends.
 #pragma once
 
 #include <cstddef>
@@ -38,9 +38,17 @@ struct TFreeCell {
   TFreeCell* Next;
 };
 struct TThreadLists {
+  // Cells this thread released.
   TFreeCell* Free[ClassCount];
   // The last cell of each non-empty list, so that a whole list can be handed over at once.
   TFreeCell* Last[ClassCount];
+  // Cells another thread released and handed over, as an array handed out from Taken to
+  // TakenEnd; Batch owns the array (pool.cpp). Those cells lie in the other thread's cache,
+  // and an array lets each one be fetched for writing a few allocations before it is
+  // handed out, where a list would make every allocation wait for the cell it reads.
+  TFreeCell** Taken[ClassCount];
+  TFreeCell** TakenEnd[ClassCount];
+  void* Batch[ClassCount];
   char* Cursor;
   char* End;
   bool HandOverRegistered;
@@ -52,18 +60,23 @@ constexpr std::size_t ClassOf(std::size_t size) { return (size + Granule - 1) / 
 // The refill of an empty list: the shared reserve or a new piece of the current block.
 void* AllocateFromBlock(std::size_t sizeClass);
 
+// How many allocations ahead a cell taken over is fetched.
+constexpr std::ptrdiff_t TakenAhead = 8;
+
 inline void* Allocate(std::size_t size) {
   if (size == 0) size = 1;
   if (V02C_POOLS_OFF || size > LargestPooled) return ::operator new(size);
   std::size_t c = ClassOf(size);
   TFreeCell* cell = Lists.Free[c];
-  if (cell == nullptr) return AllocateFromBlock(c);
-  TFreeCell* next = cell->Next;
-  Lists.Free[c] = next;
-  // Cells released by another thread are usually in that thread's cache: the next one is
-  // fetched for writing now, so the next allocation does not wait for it.
-  if (next != nullptr) __builtin_prefetch(next, 1);
-  return cell;
+  if (cell != nullptr) {
+    Lists.Free[c] = cell->Next;
+    return cell;
+  }
+  TFreeCell** taken = Lists.Taken[c];
+  if (taken == Lists.TakenEnd[c]) return AllocateFromBlock(c);
+  Lists.Taken[c] = taken + 1;
+  if (Lists.TakenEnd[c] - taken > TakenAhead) __builtin_prefetch(taken[TakenAhead], 1);
+  return *taken;
 }
 
 // `size` must be the size given to Allocate for the object.
