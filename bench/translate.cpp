@@ -1,8 +1,9 @@
 // Whole-run throughput: generated units of 10,000 and 1,000,000 source lines (procedures
 // with locals, loops, conditions, calls and string constants, and classes with methods) are
-// translated by the v02c executable (-q -y -x). Each size runs once as a child process;
-// reported are source lines per second, the child's peak resident memory and the size of the
-// .asm it wrote, then the three targets: at least 2 million lines per second at the large
+// translated by the v02c executable (-q -y -x). Each size runs five times as a child
+// process, since the time of one run varies widely on a shared machine; reported are the
+// source lines per second of the median run, the largest peak resident memory of the five
+// and the size of the .asm written, then the three targets: at least 2 million lines per second at the large
 // size, time per line there at most 1.3 times that of the small size, and peak memory at
 // most twice the .asm size. Four more pairs of runs compare time per line of a large unit
 // with a small one: one long list of members, one of locals, many procedures (overloads and
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -110,6 +113,28 @@ TRunFigures Translate(const fs::path& directory, const std::string& name) {
   return figures;
 }
 
+constexpr int RunsPerSize = 5;
+
+// The run of median time among RunsPerSize, with the largest peak memory among them and a
+// failing exit code if any run failed.
+TRunFigures MedianRun(const fs::path& directory, const std::string& name) {
+  std::vector<TRunFigures> runs;
+  for (int i = 0; i < RunsPerSize; ++i) runs.push_back(Translate(directory, name));
+  TRunFigures median = runs[0];
+  std::int64_t peak = 0;
+  int failed = 0;
+  for (const TRunFigures& run : runs) {
+    peak = std::max(peak, run.PeakBytes);
+    if (run.ExitCode != 0) failed = run.ExitCode;
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const TRunFigures& a, const TRunFigures& b) { return a.Seconds < b.Seconds; });
+  median = runs[RunsPerSize / 2];
+  median.PeakBytes = peak;
+  if (failed != 0) median.ExitCode = failed;
+  return median;
+}
+
 void BM_Translate(benchmark::State& state) {
   std::int64_t lines = state.range(0);
   fs::path directory = fs::temp_directory_path() / ("v02c_bench_" + std::to_string(getpid()));
@@ -122,7 +147,7 @@ void BM_Translate(benchmark::State& state) {
   }
   TRunFigures figures;
   for (auto _ : state) {
-    figures = Translate(directory, name);
+    figures = MedianRun(directory, name);
     state.SetIterationTime(figures.Seconds);
   }
   figures.Lines = writer.Lines;
