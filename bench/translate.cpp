@@ -3,11 +3,12 @@
 // translated by the v02c executable (-q -y -x). Each size runs five times as a child
 // process, since the time of one run varies widely on a shared machine; reported are the
 // source lines per second of the median run, the largest peak resident memory of the five
-// and the size of the .asm written, then the three targets: at least 2 million lines per second at the large
-// size, time per line there at most 1.3 times that of the small size, and peak memory at
-// most twice the .asm size. Four more pairs of runs compare time per line of a large unit
-// with a small one: one long list of members, one of locals, many procedures (overloads and
-// forward declarations) and many classes. Run by hand; it is not a timed test.
+// and the size of the .asm written, then the three targets: at least 2 million lines per
+// second at the large size, time per line there at most 1.3 times that of the small size,
+// and peak memory at most twice the .asm size. Four more pairs of runs compare time per line
+// of a large unit with a small one: one long list of members, one of locals, many
+// procedures (overloads and forward declarations) and many classes. Run by hand; it is not
+// a timed test.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,8 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>

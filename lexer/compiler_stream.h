@@ -71,7 +71,7 @@ class TCompilerStream : public TStream {
   };
 
   TState State() const {
-    return TState{Line, Column, Position, SavedLine, SavedColumn,
+    return TState{Line,     Column,   Position,      SavedLine,    SavedColumn,
                   LastChar, PrevChar, SavedLastChar, SavedPrevChar};
   }
   void SetState(const TState& state) {

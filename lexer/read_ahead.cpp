@@ -143,9 +143,8 @@ void TReadAhead::Publish(bool more) {
 void TReadAhead::AwaitRoom() {
   std::unique_lock<std::mutex> lock(Lock);
   ScannerSleeping.store(true);
-  ScannerWake.wait(lock, [this] {
-    return Stopping.load() || Filling - Released.load() <= ChunkCount / 2;
-  });
+  ScannerWake.wait(
+      lock, [this] { return Stopping.load() || Filling - Released.load() <= ChunkCount / 2; });
   ScannerSleeping.store(false);
   if (Stopping.load()) throw TStopped{};
 }

@@ -92,7 +92,8 @@ bool Adopt(Pool::TThreadLists& lists, std::size_t c) {
   lists.Batch[c] = batch;
   lists.Taken[c] = batch->data();
   lists.TakenEnd[c] = batch->data() + batch->size();
-  std::ptrdiff_t ahead = std::min<std::ptrdiff_t>(Pool::TakenAhead, lists.TakenEnd[c] - lists.Taken[c]);
+  std::ptrdiff_t ahead =
+      std::min<std::ptrdiff_t>(Pool::TakenAhead, lists.TakenEnd[c] - lists.Taken[c]);
   for (std::ptrdiff_t i = 0; i < ahead; ++i) __builtin_prefetch(lists.Taken[c][i], 1);
   return true;
 }

@@ -27,9 +27,8 @@ std::string StateOf(const TCompilerStream* s) {
 
 std::string EntriesOf(const TTree* table) {
   std::string text;
-  table->VisitEntries([&](const TTree* entry) {
-    text += " [" + std::string(TTree::KeyOf(entry)->View()) + "]";
-  });
+  table->VisitEntries(
+      [&](const TTree* entry) { text += " [" + std::string(TTree::KeyOf(entry)->View()) + "]"; });
   return text;
 }
 
@@ -72,16 +71,17 @@ std::string Walk(const std::string& text, std::uint32_t seed, int startAt) {
 
 std::string RandomText(std::mt19937& random, std::uint32_t pieces) {
   static const char* const kPieces[] = {
-      "a",         "Name",      "name",    "while",   "x_1",     "abcdefghij", "12",
-      "0x1F",      "$ff",       "'q'",     "\"s\"",   "\"S t\"", "(",          ")",
-      "<<=",       "+",         "/",       "-",       " ",       "\t",         "\r\n",
-      "\n",        "\r",        "//c\n",   "/* c */", "asm ",    "asm (a (b) c)",
-      "asm x y\n", "asm\n",     "\"\\x41\"", "''",    "ret"};
+      "a",       "Name", "name",          "while",     "x_1",   "abcdefghij",
+      "12",      "0x1F", "$ff",           "'q'",       "\"s\"", "\"S t\"",
+      "(",       ")",    "<<=",           "+",         "/",     "-",
+      " ",       "\t",   "\r\n",          "\n",        "\r",    "//c\n",
+      "/* c */", "asm ", "asm (a (b) c)", "asm x y\n", "asm\n", "\"\\x41\"",
+      "''",      "ret"};
   std::string text;
   for (; pieces > 0; --pieces) text += kPieces[random() % std::size(kPieces)];
   // Some texts end in an error of the scanner.
-  static const char* const kEndings[] = {"", "", "", "{", "/* open", "\"open", "'ab'",
-                                         "0x", "asm (open"};
+  static const char* const kEndings[] = {"",       "",     "",   "{",        "/* open",
+                                         "\"open", "'ab'", "0x", "asm (open"};
   text += kEndings[random() % std::size(kEndings)];
   return text;
 }
