@@ -5,6 +5,8 @@
 // Finished means: the body is read, or the entry is imported or "extern" and so gets none.
 #include "driver/generation_pipeline.h"
 
+#include <utility>
+
 #include "driver/large_stack.h"
 #include "support/pool.h"
 
@@ -45,15 +47,19 @@ void TGenerationPipeline::Run(void* pipeline) {
   } catch (...) {
     // Anything else leaves Completed false: the unit is generated again after compiling.
   }
+  if (self->Release) self->Release->Flush();
   Pool::HandOverFreeCells();
 }
 
 // The generator's thread gets the compiling thread's stack, since generating nests as
 // deeply as parsing; without one the unit is generated after compiling, on this thread.
+// With processors to spare, the bodies are released on a thread of their own.
 void TGenerationPipeline::ImportsRead() {
   if (Thread != nullptr || GivenUp) return;
   Publish();
+  if (ProcessorCount() >= 4) Release = TBodyRelease::Start();
   Thread = StartThread(Run, this, LargeStackBytes);
+  if (Thread == nullptr) Release.reset();
 }
 
 void TGenerationPipeline::DeclarationRead() {
@@ -107,6 +113,7 @@ void TGenerationPipeline::Stop() {
   Changed.notify_all();
   JoinThread(Thread);
   Thread = nullptr;
+  Release.reset();
 }
 
 TDefinition* TGenerationPipeline::NextProcedure(TDefinition* procedure) {
@@ -135,10 +142,14 @@ void TGenerationPipeline::AwaitUnit() {
 // file holds a procedure's arguments, not its locals).
 void TGenerationPipeline::Generated(TDefinition* procedure) {
   if (procedure->Code == nullptr) return;
-  procedure->Code->ReleaseLinks();
-  delete procedure->Subdef2;
-  procedure->Subdef2 = nullptr;
+  TDefinition* locals = std::exchange(procedure->Subdef2, nullptr);
   AnyReleased = true;
+  if (Release) {
+    Release->Add(procedure->Code, locals);
+    return;
+  }
+  procedure->Code->ReleaseLinks();
+  delete locals;
   if (++ReleasedSinceHandOver < HandOverBatch) return;
   ReleasedSinceHandOver = 0;
   Pool::HandOverFreeCells();
@@ -157,6 +168,7 @@ bool TGenerationPipeline::Finish() {
   if (Thread == nullptr) return false;
   JoinThread(Thread);
   Thread = nullptr;
+  Release.reset();
   bool endedByError = !Diagnostics.empty() && Diagnostics.back().Fatal;
   if (!Completed && !endedByError) {
     Generator->DiscardOutput();

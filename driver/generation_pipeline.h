@@ -16,12 +16,14 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "codegen/code_generator.h"
 #include "codegen/generation_feed.h"
 #include "compiler/compiler.h"
+#include "driver/body_release.h"
 #include "support/services.h"
 
 // Thrown on the compiling thread when the unit must be translated again from its start.
@@ -66,6 +68,9 @@ class TGenerationPipeline final : public TCompileListener, public TGenerationFee
   TCompiler* Compiler;
   TCodeGenerator* Generator;
   TThread* Thread = nullptr;
+  // Owned, while the generator runs, when a thread for it could be started: releases the
+  // generated bodies; without it the generator's thread releases them itself.
+  std::unique_ptr<TBodyRelease> Release;
 
   std::mutex Lock;
   std::condition_variable Changed;

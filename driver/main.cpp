@@ -9,9 +9,10 @@
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // The compiler, the generator and the tokenizer each allocate on a thread of their own;
-  // one heap arena each keeps them from waiting for one another's heap lock.
-  mallopt(M_ARENA_MAX, 4);
+  // The compiler, the tokenizer, the generator and the release of generated bodies each run
+  // on a thread of their own; one heap arena each keeps them from waiting for one another's
+  // heap lock.
+  mallopt(M_ARENA_MAX, 6);
 #endif
   {
     TMain run(argc, argv);

@@ -1,0 +1,51 @@
+// TBodyRelease: releases the bodies and locals of generated procedures on a thread of its
+// own, so that the code generator's thread goes straight on to the next procedure. The
+// generator hands them over in batches; the release thread frees them and passes the freed
+// cells on to the compiling thread (Pool::HandOverFreeCells), which allocates the next
+// nodes from them. Everything handed over is released by the time the object is destroyed.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "support/services.h"
+#include "symbols/definition.h"
+#include "symbols/syntax_tree.h"
+
+class TBodyRelease {
+ public:
+  // Null when no thread could be started.
+  static std::unique_ptr<TBodyRelease> Start();
+  // Releases what is still waiting and waits for the thread.
+  ~TBodyRelease();
+  TBodyRelease(const TBodyRelease&) = delete;
+  TBodyRelease& operator=(const TBodyRelease&) = delete;
+
+  // On the generator's thread: the links below a body's first node and the chain of locals
+  // (either may be null) are to be released. Handed over once a batch is full.
+  void Add(TSyntaxTree* code, TDefinition* locals);
+  // On the generator's thread: hands over a batch that is not full.
+  void Flush();
+
+ private:
+  struct TBody {
+    TSyntaxTree* Code;
+    TDefinition* Locals;
+  };
+  static constexpr std::size_t BatchSize = 64;
+
+  TBodyRelease() = default;
+  static void Run(void* self);
+  void ReleaseAll();
+
+  TThread* Thread = nullptr;
+  std::mutex Lock;
+  std::condition_variable Wake;
+  // Guarded by Lock: batches handed over and not yet released; the order to end.
+  std::vector<TBody> Waiting;
+  bool Ending = false;
+  // The generator's own: the batch being filled.
+  std::vector<TBody> Filling;
+};
