@@ -114,7 +114,7 @@ void TCompiler::PrepareMembers() {
   members.FirstMethod = classDefinition->Subdef2;
   for (TDefinition* d = classDefinition->Subdef1; d; d = d->Next) members.LastData = d;
   for (TDefinition* d = classDefinition->Subdef2; d; d = d->Next) {
-    if (d->Value) members.Methods[d->Value].push_back(d);
+    if (d->Value) members.Methods.Add(d->Value, d);
     members.LastMethod = d;
   }
 }
@@ -136,23 +136,19 @@ void TCompiler::AppendMethod(TDefinition* method) {
   else
     CurrentClass->Subdef2 = Members.FirstMethod = method;
   for (TDefinition* d = method; d; d = d->Next) {
-    if (d->Value) Members.Methods[d->Value].push_back(d);
+    if (d->Value) Members.Methods.Add(d->Value, d);
     Members.LastMethod = d;
   }
 }
 
-// The definitions named `name` in list order, when `list` starts a list that is indexed:
-// a unit list from its head, or the method list of the class being declared. Null means
-// the caller walks the list itself.
-const std::vector<TDefinition*>* TCompiler::MethodsNamed(const TDefinition* list,
-                                                         TTokenValue name) {
-  static const std::vector<TDefinition*> none;
+bool TCompiler::MethodsNamed(const TDefinition* list, TTokenValue name,
+                             TNameChains::TNamed* named) {
   if (TListIndex* index = IndexOf(list)) {
-    const std::vector<TDefinition*>* named = index->Named(name);
-    return named ? named : &none;
+    *named = index->Named(name);
+    return true;
   }
-  if (CurrentClass == nullptr || list == nullptr || list != CurrentClass->Subdef2) return nullptr;
+  if (CurrentClass == nullptr || list == nullptr || list != CurrentClass->Subdef2) return false;
   PrepareMembers();
-  auto found = Members.Methods.find(name);
-  return found == Members.Methods.end() ? &none : &found->second;
+  *named = Members.Methods.Named(name);
+  return true;
 }

@@ -80,10 +80,8 @@ std::int32_t TCompiler::ParseDeclaration() {
 // creates an object of the declaring class, calls Main on it and deletes it.
 TDefinition* TCompiler::MakeStartupProcedure() {
   TTokenValue mainName = TToken::EntryValue(Tokens->Identifiers->Insert("Main"));
-  if (const std::vector<TDefinition*>* named = ProcedureIndex->Named(mainName)) {
-    for (const TDefinition* procedure : *named) {
-      if (procedure->Subdef1 == nullptr) return nullptr;
-    }
+  for (const TDefinition* procedure : ProcedureIndex->Named(mainName)) {
+    if (procedure->Subdef1 == nullptr) return nullptr;
   }
   TDefinition* entryClass = nullptr;
   TDefinition* entry = FindEntryMethod(mainName, &entryClass);

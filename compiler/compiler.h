@@ -98,11 +98,14 @@ class TCompiler : public TStatements {
     TDefinition* LastData = nullptr;
     TDefinition* FirstMethod = nullptr;
     TDefinition* LastMethod = nullptr;
-    std::unordered_map<TTokenValue, std::vector<TDefinition*>> Methods;
+    TNameChains Methods;
   };
   TMemberLists Members;
   void PrepareMembers();
   void AppendDataMembers(TDefinition* chain);
   void AppendMethod(TDefinition* method);
-  const std::vector<TDefinition*>* MethodsNamed(const TDefinition* list, TTokenValue name);
+  // The definitions named `name` in list order, when `list` starts a list that is indexed:
+  // a unit list from its head, or the method list of the class being declared. False when
+  // the caller walks the list itself.
+  bool MethodsNamed(const TDefinition* list, TTokenValue name, TNameChains::TNamed* named);
 };

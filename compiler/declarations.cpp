@@ -36,20 +36,24 @@ bool SameArguments(const TDefinition* a, const TDefinition* b, bool withNames) {
 
 // type-name: "int" | "char" | "str" | "float" | name
 // Tree := a Value node with Type (and, for a class name, TypeName: the name itself, whether
-// or not such a class exists).
+// or not such a class exists). Every name in an expression starts here, so the name is
+// taken as ParseIdentifier would take it, without a second look at the token.
 std::int32_t TCompiler::ParseTypeName() {
   PeekToken();
-  if (Token && Token->Kind == tkReservedWord) {
-    std::int32_t type = TypeWordCode(Token->Value);
+  if (Token == nullptr) return 0;
+  std::int32_t type;
+  if (Token->Kind == tkReservedWord) {
+    type = TypeWordCode(Token->Value);
     if (type == tyNone) return 0;
-    TakeToken();
-    Tree = new TSyntaxTree(ctValue, Token);
-    Tree->Type = type;
-    return 1;
+  } else if (Token->Kind == tkIdentifier) {
+    type = tyObject;
+  } else {
+    return 0;
   }
-  if (!ParseIdentifier()) return 0;
-  Tree->Type = tyObject;
-  Tree->TypeName = Tree->Value;
+  TakeToken();
+  Tree = new TSyntaxTree(ctValue, Token);
+  Tree->Type = type;
+  if (type == tyObject) Tree->TypeName = Tree->Value;
   return 1;
 }
 
@@ -323,8 +327,9 @@ void TCompiler::RegisterProcedure() {
 TDefinition* TCompiler::FindSameHeading(TDefinition* heading, TDefinition* list,
                                         std::int32_t accessLevel) {
   TDefinition* match = nullptr;
-  if (const std::vector<TDefinition*>* named = MethodsNamed(list, heading->Value)) {
-    for (TDefinition* candidate : *named) {
+  TNameChains::TNamed named;
+  if (MethodsNamed(list, heading->Value, &named)) {
+    for (TDefinition* candidate : named) {
       if (candidate->Scope < accessLevel) break;
       if (SameArguments(candidate->Subdef1, heading->Subdef1, false)) match = candidate;
     }

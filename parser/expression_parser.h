@@ -190,14 +190,19 @@ class TExpressionParser : public TObject {
   std::int32_t ParsePrefixOperation();
   std::int32_t ParseNullValue();
   std::int32_t ResolveUnqualified(TSyntaxTree* node, std::int32_t* implicitThis);
+  [[gnu::noinline]] std::int32_t ResolveWord(TSyntaxTree* node, std::int32_t* implicitThis);
   std::int32_t ResolveQualified(TSyntaxTree* node);
   void ReplaceByConstant(TSyntaxTree* node, TDefinition* constant);
   void ParseCallOrCast(TSyntaxTree* node, std::int32_t accessLevel, std::int32_t* implicitThis);
+  [[gnu::noinline]] void ParseTypecast();
+  [[gnu::noinline]] void ParseCall(TSyntaxTree* node, std::int32_t accessLevel,
+                                   std::int32_t* implicitThis);
   TSyntaxTree* WrapInThis(TSyntaxTree* tree);
   std::int32_t ParseSuper();
   void ParseConditionalPart(TSyntaxTree** slot, std::int32_t checked);
   void ParseIndexList(TSyntaxTree* bracket);
   bool NeedsRule(TSyntaxTree* node, std::int32_t topLevel);
+  void TypeSubtrees(TSyntaxTree* root, std::int32_t stage, std::int32_t topLevel);
   void TypeNode(TSyntaxTree* node, std::int32_t topLevel);
   void TypeNewOnRight(TSyntaxTree* node);
   void TypeOperator(TSyntaxTree* node);

@@ -1,26 +1,60 @@
-// TListIndex: the name index over one of the unit's definition lists.
+// TNameChains, the name chains in one array, and TListIndex, the name index over one of
+// the unit's definition lists built on them.
 #include "parser/list_index.h"
 
-#include <algorithm>
+void TNameChains::Add(TTokenValue name, TDefinition* definition) {
+  if (2 * (UsedSlots + 1) > Slots.size()) Grow();
+  const auto entry = static_cast<std::int32_t>(Entries.size());
+  Entries.push_back({definition, NoEntry});
+  TSlot& slot = Slots[SlotOf(name)];
+  if (slot.Name == 0) {
+    slot = {name, entry, entry};
+    ++UsedSlots;
+    return;
+  }
+  Entries[slot.Last].Next = entry;
+  slot.Last = entry;
+}
 
-void TListIndex::CatchUp() {
-  for (TDefinition* d = Indexed->Next; d; d = d->Next) {
-    if (d->Value) Names[d->Value].push_back(d);
+// Doubles the table (16 slots at first) and enters every name again at its new home.
+void TNameChains::Grow() {
+  std::vector<TSlot> old;
+  old.swap(Slots);
+  Slots.assign(old.empty() ? 16 : 2 * old.size(), TSlot{0, NoEntry, NoEntry});
+  for (const TSlot& slot : old) {
+    if (slot.Name != 0) Slots[SlotOf(slot.Name)] = slot;
+  }
+}
+
+void TNameChains::Replace(TDefinition* old, TDefinition* now) {
+  for (std::int32_t at = FirstOf(old->Value); at != NoEntry; at = Entries[at].Next) {
+    if (Entries[at].Definition == old) Entries[at].Definition = now;
+  }
+}
+
+void TNameChains::Clear() {
+  Entries.clear();
+  Slots.clear();
+  UsedSlots = 0;
+}
+
+void TListIndex::CatchUpFrom(TDefinition* first) {
+  for (TDefinition* d = first; d; d = d->Next) {
+    if (d->Value) Names.Add(d->Value, d);
     Indexed = d;
   }
 }
 
-const std::vector<TDefinition*>* TListIndex::Named(TTokenValue name) {
+TNameChains::TNamed TListIndex::Named(TTokenValue name) {
   CatchUp();
-  auto found = Names.find(name);
-  return found == Names.end() ? nullptr : &found->second;
+  return Names.Named(name);
 }
 
 TDefinition* TListIndex::Find(TTokenValue name, std::int32_t minimumScope) {
   if (!name) return nullptr;
-  const std::vector<TDefinition*>* named = Named(name);
-  if (!named) return nullptr;
-  TDefinition* first = named->front();
+  TNameChains::TNamed named = Named(name);
+  if (named.empty()) return nullptr;
+  TDefinition* first = named.front();
   return first->Scope >= minimumScope ? first : nullptr;
 }
 
@@ -36,15 +70,20 @@ TDefinition* TListIndex::Append(TDefinition* definition) {
 
 void TListIndex::Replace(TDefinition* old, TDefinition* now) {
   if (Indexed == old) Indexed = now;
-  if (!old->Value) return;
-  auto found = Names.find(old->Value);
-  if (found == Names.end()) return;
-  std::replace(found->second.begin(), found->second.end(), old, now);
+  if (old->Value) Names.Replace(old, now);
 }
 
 void TListIndex::Invalidate() {
-  Names.clear();
+  Names.Clear();
   Indexed = Head;
+}
+
+bool TFirstNames::ShortList(const TDefinition* head) {
+  int length = 0;
+  for (const TDefinition* d = head; d; d = d->Next) {
+    if (++length > DirectLimit) return false;
+  }
+  return true;
 }
 
 TDefinition* TFirstNames::Find(TDefinition* head, TTokenValue name, std::int32_t minimumScope) {
@@ -63,18 +102,4 @@ TDefinition* TFirstNames::Find(TDefinition* head, TTokenValue name, std::int32_t
   auto found = First.find(name);
   if (found == First.end()) return nullptr;
   return found->second->Scope >= minimumScope ? found->second : nullptr;
-}
-
-bool TFirstNames::FindShort(TDefinition* head, TTokenValue name, std::int32_t minimumScope,
-                            TDefinition** found) {
-  *found = nullptr;
-  int length = 0;
-  for (TDefinition* d = head; d; d = d->Next) {
-    if (name != 0 && d->Value == name) {
-      *found = d->Scope >= minimumScope ? d : nullptr;
-      return true;
-    }
-    if (++length > DirectLimit) return false;
-  }
-  return true;
 }

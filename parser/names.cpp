@@ -57,29 +57,32 @@ std::int32_t TExpressionParser::ParseName() {
   return 1;
 }
 
+// A reserved word as a name: "create" (a method of this) or a type word.
+std::int32_t TExpressionParser::ResolveWord(TSyntaxTree* node, std::int32_t* implicitThis) {
+  std::int32_t type;
+  switch (node->Value) {
+    case rwCreate:
+      node->SymType = stMethod;
+      node->Type = tyNone;
+      node->TypeName = 0;
+      *implicitThis = 1;
+      return 1;
+    case rwChar: type = tyChar; break;
+    case rwInt: type = tyInt; break;
+    case rwFloat: type = tyFloat; break;
+    case rwStr: type = tyStr; break;
+    default: ErrorAtNode(node, msgTypeNameExpected);
+  }
+  node->SymType = stType;
+  node->Type = type;
+  node->TypeName = 0;
+  return 1;
+}
+
 // The lookups of an unqualified name; returns 1 when the name resolved.
 std::int32_t TExpressionParser::ResolveUnqualified(TSyntaxTree* node,
                                                    std::int32_t* implicitThis) {
-  if (node->Kind == tkReservedWord) {
-    std::int32_t type;
-    switch (node->Value) {
-      case rwCreate:
-        node->SymType = stMethod;
-        node->Type = tyNone;
-        node->TypeName = 0;
-        *implicitThis = 1;
-        return 1;
-      case rwChar: type = tyChar; break;
-      case rwInt: type = tyInt; break;
-      case rwFloat: type = tyFloat; break;
-      case rwStr: type = tyStr; break;
-      default: ErrorAtNode(node, msgTypeNameExpected);
-    }
-    node->SymType = stType;
-    node->Type = type;
-    node->TypeName = 0;
-    return 1;
-  }
+  if (node->Kind == tkReservedWord) return ResolveWord(node, implicitThis);
   TTokenValue name = node->Value;
   TDefinition* found = nullptr;
   std::int32_t symType = stNone;
@@ -170,15 +173,24 @@ std::int32_t TExpressionParser::ResolveQualified(TSyntaxTree* node) {
 
 // A type name takes exactly one parenthesised argument (a typecast); a method or
 // procedure takes an optional argument list, and overload resolution picks the
-// definition it calls. Leaves the name or call tree in Tree.
+// definition it calls. Leaves the name or call tree in Tree. Most names are variables,
+// which take neither, so the two cases are tested here and parsed out of line.
 void TExpressionParser::ParseCallOrCast(TSyntaxTree* node, std::int32_t accessLevel,
                                         std::int32_t* implicitThis) {
   if (node->SymType == stType) {
-    if (!ParseArguments()) Error(msgNoTypecastArgument);
-    if (CountArguments(Tree) != 1) ErrorAtNode(Tree, msgOneArgumentOnly);
-    return;
+    ParseTypecast();
+  } else if (node->SymType == stMethod || node->SymType == stProcedure) {
+    ParseCall(node, accessLevel, implicitThis);
   }
-  if (node->SymType != stMethod && node->SymType != stProcedure) return;
+}
+
+void TExpressionParser::ParseTypecast() {
+  if (!ParseArguments()) Error(msgNoTypecastArgument);
+  if (CountArguments(Tree) != 1) ErrorAtNode(Tree, msgOneArgumentOnly);
+}
+
+void TExpressionParser::ParseCall(TSyntaxTree* node, std::int32_t accessLevel,
+                                  std::int32_t* implicitThis) {
   TDefinition* qualifier = Qualifier;
   TDefinition* currentClass = CurrentClass;
   ParseArguments();

@@ -77,10 +77,8 @@ TDefinition* TExpressionParser::ChooseOverload(TSyntaxTree* call, TDefinition* c
     return true;
   };
   if (TListIndex* index = IndexOf(candidates)) {
-    if (const std::vector<TDefinition*>* named = index->Named(name)) {
-      for (TDefinition* candidate : *named) {
-        if (!visit(candidate)) break;
-      }
+    for (TDefinition* candidate : index->Named(name)) {
+      if (!visit(candidate)) break;
     }
   } else {
     for (TDefinition* d = candidates; d; d = d->Next) {

@@ -35,23 +35,45 @@ std::int32_t Larger(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
 // Value nodes are only refreshed from their definitions at the top level; an operation is
 // typed once, after its subtrees, left before right. A "," chain is not entered: its
 // elements are arguments or indexes, typed when they were parsed. Only operations that
-// still need their rule go on the work list; everything else is settled as it is met.
+// still need their rule go on the work list; everything else is settled as it is met. An
+// operation whose operands need no rule, the most common tree, is typed without the list.
 void TExpressionParser::TypeTree(TSyntaxTree* root, std::int32_t topLevel) {
   if (!NeedsRule(root, topLevel)) return;
+  if (!NeedsRule(root->Left, topLevel)) {
+    if (!NeedsRule(root->Right, topLevel)) {
+      TypeNode(root, topLevel);
+      return;
+    }
+    TypeSubtrees(root, 2, topLevel);
+    return;
+  }
+  TypeSubtrees(root, 1, topLevel);
+}
+
+// The work list from `root`, whose operands before `stage` are settled (1: the left, 2:
+// both) and whose next operand needs its rule. A frame's stage is the operand that its
+// node looks at next; a node is typed when both are settled.
+void TExpressionParser::TypeSubtrees(TSyntaxTree* root, std::int32_t stage,
+                                     std::int32_t topLevel) {
   const std::size_t base = TypingStack.size();
-  TypingStack.push_back({root, 0});
+  TypingStack.push_back({root, stage});
+  TypingStack.push_back({stage == 1 ? root->Left : root->Right, 0});
   while (TypingStack.size() > base) {
     TTypingFrame& frame = TypingStack.back();
     TSyntaxTree* node = frame.Node;
     if (frame.Stage == 0) {
       frame.Stage = 1;
-      if (NeedsRule(node->Left, topLevel)) TypingStack.push_back({node->Left, 0});
-      continue;
+      if (NeedsRule(node->Left, topLevel)) {
+        TypingStack.push_back({node->Left, 0});
+        continue;
+      }
     }
     if (frame.Stage == 1) {
       frame.Stage = 2;
-      if (NeedsRule(node->Right, topLevel)) TypingStack.push_back({node->Right, 0});
-      continue;
+      if (NeedsRule(node->Right, topLevel)) {
+        TypingStack.push_back({node->Right, 0});
+        continue;
+      }
     }
     TypingStack.pop_back();
     TypeNode(node, topLevel);
