@@ -1,8 +1,8 @@
 // TCodeGenerator: turns the definitions and syntax trees of one compiled unit into the text
-// of one TASM module. Owns only its output (the body buffer or the file being written, and
-// two strings); borrows the compiler's lists, name tables and diagnostics. The body is
-// emitted into memory and written behind a header composed last; without smart linking,
-// where the header is known at the start, it can instead stream into the file.
+// of one TASM module. Owns only its output (the body buffer or the writer of the file being
+// written, and two strings); borrows the compiler's lists, name tables and diagnostics. The
+// body is emitted into memory and written behind a header composed last; without smart
+// linking, where the header is known at the start, it can instead stream into the file.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include "compiler/compiler.h"
 #include "support/streams.h"
 #include "support/tstring.h"
+
+class TOutputWriter;
 
 class TCodeGenerator : public TObject {
  public:
@@ -235,13 +237,16 @@ class TCodeGenerator : public TObject {
         static_cast<std::size_t>(Decimal::Write(label.Text + 3, ++LabelCount) - label.Text);
     return label;
   }
-  // Owned: the temporary file the module streams into after BeginOutput, else null.
-  std::unique_ptr<TFileStream> Output;
+  // Owned: the writer of the temporary file the module streams into after BeginOutput, else
+  // null. While streaming, FlushBody hands Pending itself to it and takes a free buffer back.
+  std::unique_ptr<TOutputWriter> Output;
   TString OutputTemporary;
   // Bytes written into Output; a module stops fitting at 2 GB, as the body in memory does.
   std::int64_t OutputBytes = 0;
   std::int32_t OutputFailed = 0;
   void PutOutput(std::string_view text);
+  bool CountOutput(std::size_t length);
+  void HandOverPending();
   void FinishOutput();
   [[noreturn]] void ReportWriteFailure();
   void EmitLargeText(std::string_view text);

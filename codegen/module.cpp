@@ -2,13 +2,15 @@
 // section, procedures, classes), the write primitives every other topic emits through, label
 // numbering, the smart-linking frames, the naming of procedure and variable symbols, the
 // diagnostics at a node, and WriteToFile, which puts the header (composed last, because it
-// counts the smart-linking sections) before the body and the footer after it.
+// counts the smart-linking sections) before the body and the footer after it. Without smart
+// linking the module streams instead, through a TOutputWriter, into its temporary file.
 #include "codegen/code_generator.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "codegen/output_writer.h"
 #include "support/services.h"
 
 namespace {
@@ -32,6 +34,10 @@ constexpr std::string_view Footer =
 
 // The assembly file is written under this suffix and renamed into place when complete.
 constexpr std::string_view TemporarySuffix = ".part";
+
+// The writer's thread pays when it has a processor of its own beside the compiler, the
+// tokenizer and the generator; otherwise it would only take turns with them.
+bool WriterThreadPays() { return ProcessorCount() >= 4; }
 
 // The pieces of the type code in a symbol (see EmitTypeCode); the letters are indexed by
 // the base type, every kind of object being "x" followed by its class name.
@@ -320,23 +326,38 @@ void TCodeGenerator::BeginOutput(const TString* name) {
   FileName->Assign(name);
   OutputTemporary.Assign(name);
   OutputTemporary.Append(TemporarySuffix);
-  auto file = std::make_unique<TFileStream>(&OutputTemporary, ModeWrite);
-  if (file->Status != 0 || file->Handle == InvalidHandle) return;
-  Output = std::move(file);
+  auto writer = std::make_unique<TOutputWriter>(&OutputTemporary, WriterThreadPays());
+  if (!writer->Opened()) return;
+  Output = std::move(writer);
   TString header;
   ComposeHeader(&header);
   PutOutput(header.View());
 }
 
 void TCodeGenerator::PutOutput(std::string_view text) {
-  if (OutputFailed || text.empty()) return;
-  OutputBytes += static_cast<std::int64_t>(text.size());
-  if (OutputBytes > INT32_MAX) {
-    OutputFailed = 1;
-    return;
+  if (CountOutput(text.size())) Output->Put(text);
+}
+
+// Once the module passes 2 GB, nothing more is handed to the writer and the file fails.
+bool TCodeGenerator::CountOutput(std::size_t length) {
+  if (OutputFailed || length == 0) return false;
+  OutputBytes += static_cast<std::int64_t>(length);
+  if (OutputBytes <= INT32_MAX) return true;
+  OutputFailed = 1;
+  return false;
+}
+
+// The full buffer itself goes to the writer, and the free one it gives back is filled next.
+void TCodeGenerator::HandOverPending() {
+  auto length = static_cast<std::size_t>(Cursor - Pending.get());
+  auto capacity = static_cast<std::size_t>(Limit - Pending.get());
+  if (CountOutput(length)) {
+    TOutputPiece free = Output->HandOver(TOutputPiece{std::move(Pending), capacity, length});
+    Pending = std::move(free.Data);
+    capacity = free.Capacity;
   }
-  auto length = static_cast<std::int32_t>(text.size());
-  if (Output->Write(text.data(), length) != length) OutputFailed = 1;
+  Cursor = Pending.get();
+  Limit = Cursor + capacity;
 }
 
 // A module with no body is not written, as without streaming.
@@ -346,8 +367,8 @@ void TCodeGenerator::FinishOutput() {
     return;
   }
   PutOutput(Footer);
-  bool failed = OutputFailed != 0;
-  Output->Close();
+  bool written = Output->Finish();
+  bool failed = OutputFailed != 0 || !written;
   Output.reset();
   if (!failed && RenameFile(OutputTemporary.Data, FileName->Data)) return;
   DeleteFile(OutputTemporary.Data);
@@ -356,7 +377,7 @@ void TCodeGenerator::FinishOutput() {
 
 void TCodeGenerator::DiscardOutput() {
   if (!Output) return;
-  Output->Close();
+  Output->Discard();
   Output.reset();
   DeleteFile(OutputTemporary.Data);
 }
@@ -379,6 +400,10 @@ void TCodeGenerator::ComposeHeader(TString* header) const {
 
 void TCodeGenerator::FlushBody() {
   if (Cursor == Pending.get()) return;
+  if (Output) {
+    HandOverPending();
+    return;
+  }
   AppendToBody(Pending.get(), static_cast<std::int32_t>(Cursor - Pending.get()));
   Cursor = Pending.get();
 }

@@ -1,6 +1,7 @@
 // The assembly writer's own primitives, driven directly without a compiled unit: the DB lines
 // of texts, the symbols of procedures and variables, label numbering, and the writing of the
-// file (complete, or nothing at all and the fatal line when the file cannot be written).
+// file (complete, or nothing at all and the fatal line when the file cannot be written),
+// written after generating or streamed while the module is generated.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "codegen/code_generator.h"
+#include "codegen/output_writer.h"
 #include "support/services.h"
 
 namespace fs = std::filesystem;
@@ -336,6 +338,68 @@ TEST_F(WriteFileTest, FailedWriteLeavesNoFileBehind) {
   EXPECT_EXIT(WriteBeyondFileSizeLimit(log, &name), ::testing::ExitedWithCode(256 - 70), "");
   EXPECT_EQ(ReadFile(log), std::string(name.Data) + ": Fatal: can't write assembly file\r\n");
   EXPECT_FALSE(fs::exists(Directory / "big.asm"));
+  std::size_t files = 0;
+  for (auto& entry : fs::directory_iterator(Directory)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u) << "only the log may remain";
+}
+
+// Several megabytes of lines, with a text longer than the generator's buffer among them, as a
+// module would be emitted.
+void EmitLargeModule(TCodeGenerator& generator) {
+  for (int i = 0; i < 60000; ++i) generator.EmitWithNumber("\t\tmov\teax, ", i, "\r\n");
+  generator.Emit(std::string(3 << 20, ';') + "\r\n");
+  for (int i = 0; i < 200000; ++i) generator.EmitWithNumber("LBL", i, ":\r\n\t\tnop\r\n");
+}
+
+// The streamed file must be the file written after generating, byte for byte, with no
+// temporary file left beside either.
+TEST_F(WriteFileTest, StreamedModuleEqualsModuleWrittenAfterwards) {
+  TString streamedName((Directory / "streamed.asm").string());
+  TString writtenName((Directory / "written.asm").string());
+  TCodeGenerator streamed(nullptr);
+  streamed.BeginOutput(&streamedName);
+  EmitLargeModule(streamed);
+  streamed.WriteToFile(&streamedName);
+  TCodeGenerator written(nullptr);
+  EmitLargeModule(written);
+  written.WriteToFile(&writtenName);
+  std::string text = ReadFile(Directory / "written.asm");
+  EXPECT_GT(text.size(), TOutputWriter::RingSize * TOutputWriter::PieceSize);
+  EXPECT_TRUE(ReadFile(Directory / "streamed.asm") == text) << "the streamed module differs";
+  std::size_t files = 0;
+  for (auto& entry : fs::directory_iterator(Directory)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
+// A module given up while it streams (a fatal diagnostic follows) leaves nothing behind.
+TEST_F(WriteFileTest, DiscardedStreamLeavesNoFile) {
+  TString name((Directory / "discarded.asm").string());
+  TCodeGenerator generator(nullptr);
+  generator.BeginOutput(&name);
+  EmitLargeModule(generator);
+  generator.DiscardOutput();
+  EXPECT_TRUE(fs::is_empty(Directory));
+}
+
+// The write fails on the way, while the generator still emits; it is reported once, when the
+// module is finished.
+void StreamBeyondFileSizeLimit(const fs::path& log, const TString* name) {
+  Console::Flush();
+  std::freopen(log.c_str(), "w", stdout);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{1 << 20, 1 << 20};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  TCodeGenerator generator(nullptr);
+  generator.BeginOutput(name);
+  EmitLargeModule(generator);
+  generator.WriteToFile(name);
+}
+
+TEST_F(WriteFileTest, FailedStreamLeavesNoFileBehind) {
+  fs::path log = Directory / "log.txt";
+  TString name((Directory / "big.asm").string());
+  EXPECT_EXIT(StreamBeyondFileSizeLimit(log, &name), ::testing::ExitedWithCode(256 - 70), "");
+  EXPECT_EQ(ReadFile(log), std::string(name.Data) + ": Fatal: can't write assembly file\r\n");
   std::size_t files = 0;
   for (auto& entry : fs::directory_iterator(Directory)) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u) << "only the log may remain";
