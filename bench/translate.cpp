@@ -93,9 +93,13 @@ struct TRunFigures {
 
 std::map<std::int64_t, TRunFigures> Figures;
 
-// Runs the translator as a child and takes its own resource usage from wait4.
+// Runs the translator as a child and takes its own resource usage from wait4. Every run
+// starts without the outputs of the one before, as a first translation does: replacing a
+// large .asm would add the system's release of the old file to the time.
 TRunFigures Translate(const fs::path& directory, const std::string& name) {
   TRunFigures figures;
+  fs::remove(directory / fs::path(name).replace_extension(".asm"));
+  fs::remove(directory / fs::path(name).replace_extension(".vsm"));
   auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
