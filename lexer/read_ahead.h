@@ -40,8 +40,8 @@ class TReadAhead {
     TCompilerStream::TState State;
   };
 
-  // Starts scanning from the owner's current reading state, which has no token waiting on
-  // its push-back stack ahead of it; null when no thread could be started.
+  // Starts scanning from the owner's current reading state (tokens waiting on the owner's
+  // push-back stack stay the owner's); null when no thread could be started.
   static std::unique_ptr<TReadAhead> Start(TTokenStream* owner);
   // Stops the scanner wherever it is and waits for its thread.
   ~TReadAhead();
