@@ -18,7 +18,9 @@ std::unique_ptr<TBodyRelease> TBodyRelease::Start() {
   return release;
 }
 
+// The generator's thread has ended by now, so its partial batch can be taken from here.
 TBodyRelease::~TBodyRelease() {
+  Flush();
   {
     std::lock_guard<std::mutex> guard(Lock);
     Ending = true;

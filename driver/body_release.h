@@ -18,7 +18,8 @@ class TBodyRelease {
  public:
   // Null when no thread could be started.
   static std::unique_ptr<TBodyRelease> Start();
-  // Releases what is still waiting and waits for the thread.
+  // Releases everything added, a batch not yet handed over included, and waits for the
+  // thread. Called once the generator's thread has ended.
   ~TBodyRelease();
   TBodyRelease(const TBodyRelease&) = delete;
   TBodyRelease& operator=(const TBodyRelease&) = delete;
