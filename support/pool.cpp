@@ -105,7 +105,7 @@ TCellBatch* GatherCells(Pool::TThreadLists& lists, std::size_t c) {
   auto* batch = new TCellBatch;
   for (TFreeCell* cell = lists.Free[c]; cell; cell = cell->Next) batch->push_back(cell);
   batch->insert(batch->end(), lists.Taken[c], lists.TakenEnd[c]);
-  lists.Free[c] = lists.Last[c] = nullptr;
+  lists.Free[c] = nullptr;
   DropBatch(lists, c);
   return batch;
 }

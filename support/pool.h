@@ -40,8 +40,6 @@ struct TFreeCell {
 struct TThreadLists {
   // Cells this thread released.
   TFreeCell* Free[ClassCount];
-  // The last cell of each non-empty list, so that a whole list can be handed over at once.
-  TFreeCell* Last[ClassCount];
   // Cells another thread released and handed over, as an array handed out from Taken to
   // TakenEnd; Batch owns the array (pool.cpp). Those cells lie in the other thread's cache,
   // and an array lets each one be fetched for writing a few allocations before it is
@@ -90,7 +88,6 @@ inline void Release(void* object, std::size_t size) noexcept {
   std::size_t c = ClassOf(size);
   auto* cell = static_cast<TFreeCell*>(object);
   cell->Next = Lists.Free[c];
-  if (cell->Next == nullptr) Lists.Last[c] = cell;
   Lists.Free[c] = cell;
 }
 
