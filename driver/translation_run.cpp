@@ -12,6 +12,7 @@
 #include "driver/generation_pipeline.h"
 #include "driver/large_stack.h"
 #include "driver/tmain.h"
+#include "support/pool.h"
 #include "support/services.h"
 
 namespace {
@@ -80,6 +81,9 @@ TCompiler* CompileAgain(const TMain& main, TCompiler* first, std::int64_t printe
 // when that generator did not finish the unit, the unit is generated after compiling.
 void Translate(TMain& main) {
   std::int32_t start = Milliseconds();
+  // With processors to spare, new memory is prepared on a thread of its own.
+  std::unique_ptr<Pool::TBlockSupply> supply;
+  if (ProcessorCount() >= 4) supply = Pool::TBlockSupply::Start();
   if (!main.Quiet) {
     Console::Write("Compiling file: ");
     main.SourceName->PrintLine();

@@ -3,9 +3,21 @@
 // caller keeps. A source that cannot be read leaves a non-zero status, size 0 and no buffer.
 #include "lexer/compiler_stream.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "support/pool.h"
+#include "support/services.h"
+
+namespace {
+// A text from this size on goes into large blocks: reading it into small pages would make
+// the read fault once for every 4 KB.
+constexpr std::size_t LargeText = Pool::HugeBlock / 2;
+// Its pages are touched on this many threads at most before the read fills them.
+constexpr std::int32_t ReadThreads = 4;
+}  // namespace
 
 TCompilerStream::TCompilerStream(const char* fileName) {
   TFileStream file(fileName ? fileName : "");
@@ -37,7 +49,26 @@ TCompilerStream::TCompilerStream(const TCompilerStream& text, TBorrowText)
 }
 
 TCompilerStream::~TCompilerStream() {
-  if (OwnsBuffer) delete[] Buffer;
+  if (!OwnsBuffer) return;
+  if (BlockBytes != 0) {
+    Pool::ReleaseBlock(Buffer, BlockBytes);
+  } else {
+    delete[] Buffer;
+  }
+}
+
+// Room for `bytes`: large blocks for a large text, else the heap.
+void TCompilerStream::AllocateBuffer(std::size_t bytes) {
+  if (bytes >= LargeText) {
+    std::size_t rounded = (bytes + Pool::HugeBlock - 1) / Pool::HugeBlock * Pool::HugeBlock;
+    Buffer = static_cast<unsigned char*>(Pool::AllocateBlock(rounded));
+    if (Buffer != nullptr) {
+      BlockBytes = rounded;
+      Pool::TouchPages(Buffer, bytes, std::min(ProcessorCount(), ReadThreads));
+      return;
+    }
+  }
+  Buffer = new unsigned char[bytes];
 }
 
 // Reads the rest of the source stream. Size is the number of bytes actually read, so a short
@@ -50,9 +81,9 @@ void TCompilerStream::LoadFrom(TStream* source) {
     Status = StatusTooLarge;
     size = 0;
   }
-  // Left uninitialised: the read fills the text and the padding is cleared below, so the
-  // pages of a large source are touched once.
-  Buffer = new unsigned char[static_cast<std::size_t>(size) + Padding];
+  // Not cleared: the read fills the text and the padding is cleared below, so the pages of a
+  // large source are touched once.
+  AllocateBuffer(static_cast<std::size_t>(size) + Padding);
   std::int32_t got = size > 0 ? source->Read(Buffer, size) : 0;
   if (got < 0) got = 0;
   if (got > size) got = size;

@@ -324,5 +324,8 @@ class TCompilerStream : public TStream {
 
  private:
   bool OwnsBuffer = true;
+  // Non-zero when the buffer is a large block (its size), which goes back as one.
+  std::size_t BlockBytes = 0;
   void LoadFrom(TStream* source);
+  void AllocateBuffer(std::size_t bytes);
 };

@@ -4,16 +4,20 @@
 // that they stay reachable (and are never returned); free objects handed over (by a thread
 // that releases what another allocates, and by every ending thread) move to the shared
 // reserve under a lock as arrays, each taken over whole by a thread whose class runs empty.
+// While a block supply runs, new blocks come from it with their pages already present.
 #include "support/pool.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "support/services.h"
 
 namespace {
 
@@ -51,9 +55,60 @@ struct THandOver {
 
 thread_local THandOver HandOver;
 
+// The block supply: blocks mapped and touched ahead, taken by Carve while it runs.
+struct TSupply {
+  // How many blocks are kept ready: a compiling thread takes one every few milliseconds,
+  // and preparing one takes well under one.
+  static constexpr std::size_t Depth = 4;
+  std::mutex Lock;
+  std::condition_variable Wake;
+  std::vector<char*> Ready;
+  bool Stopping = false;
+  TThread* Thread = nullptr;
+};
+
+// Made once and kept, so that a carver never meets a supply that is being destroyed.
+TSupply& Supply() {
+  static TSupply* supply = new TSupply();
+  return *supply;
+}
+
+// Read without the lock: whether a supply runs, so that carving without one costs no lock.
+std::atomic<bool> SupplyRunning{false};
+
+// The supply's thread: tops the ready blocks up to Depth until told to stop; a block the
+// system refuses ends it (carvers then map their own, which fails the same way).
+void RunSupply(void*) {
+  TSupply& supply = Supply();
+  std::unique_lock<std::mutex> lock(supply.Lock);
+  for (;;) {
+    supply.Wake.wait(lock, [&] { return supply.Stopping || supply.Ready.size() < TSupply::Depth; });
+    if (supply.Stopping) return;
+    lock.unlock();
+    auto* block = static_cast<char*>(Pool::AllocateBlock(BlockBytes));
+    if (block != nullptr) Pool::TouchPages(block, BlockBytes, 1);
+    lock.lock();
+    if (block == nullptr) return;
+    supply.Ready.push_back(block);
+  }
+}
+
+// A ready block of the supply; null when none runs or none is ready.
+char* TakeSuppliedBlock() {
+  if (!SupplyRunning.load(std::memory_order_acquire)) return nullptr;
+  TSupply& supply = Supply();
+  std::lock_guard<std::mutex> guard(supply.Lock);
+  if (supply.Ready.empty()) return nullptr;
+  char* block = supply.Ready.back();
+  supply.Ready.pop_back();
+  supply.Wake.notify_one();
+  return block;
+}
+
 void* Carve(Pool::TThreadLists& lists, std::size_t bytes) {
   if (static_cast<std::size_t>(lists.End - lists.Cursor) < bytes) {
-    char* block = static_cast<char*>(Pool::AllocateBlock(BlockBytes));
+    char* block = TakeSuppliedBlock();
+    if (block == nullptr) block = static_cast<char*>(Pool::AllocateBlock(BlockBytes));
     if (block == nullptr) block = static_cast<char*>(::operator new(BlockBytes));
     {
       TShared& shared = Shared();
@@ -165,4 +220,79 @@ void* Pool::AllocateBlock(std::size_t bytes) noexcept {
 
 void Pool::ReleaseBlock(void* block, std::size_t bytes) noexcept {
   if (block) munmap(block, bytes);
+}
+
+namespace {
+
+// One part of a TouchPages call, for a thread of its own.
+struct TTouchPart {
+  char* Start;
+  std::size_t Bytes;
+};
+
+constexpr std::size_t PageBytes = 4096;
+
+void TouchPart(void* argument) {
+  auto* part = static_cast<TTouchPart*>(argument);
+  volatile char* bytes = part->Start;
+  for (std::size_t at = 0; at < part->Bytes; at += PageBytes) bytes[at] = 0;
+}
+
+}  // namespace
+
+// Parts of whole large pages; the first is touched by the calling thread, and so is any part
+// whose thread could not be started.
+void Pool::TouchPages(void* block, std::size_t bytes, std::int32_t threads) noexcept {
+  constexpr std::int32_t MostThreads = 8;
+  if (block == nullptr || bytes == 0) return;
+  std::size_t pages = (bytes + HugeBlock - 1) / HugeBlock;
+  std::size_t count = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1,
+                                              std::min<std::size_t>(pages, MostThreads));
+  std::size_t share = (pages + count - 1) / count * HugeBlock;
+  TTouchPart parts[MostThreads] = {};
+  TThread* workers[MostThreads] = {};
+  auto* start = static_cast<char*>(block);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t from = std::min(bytes, i * share);
+    parts[i] = TTouchPart{start + from, std::min(bytes - from, share)};
+  }
+  for (std::size_t i = 1; i < count; ++i) workers[i] = StartThread(TouchPart, &parts[i], 1 << 16);
+  TouchPart(&parts[0]);
+  for (std::size_t i = 1; i < count; ++i) {
+    if (workers[i] != nullptr) {
+      JoinThread(workers[i]);
+    } else {
+      TouchPart(&parts[i]);
+    }
+  }
+}
+
+std::unique_ptr<Pool::TBlockSupply> Pool::TBlockSupply::Start() {
+  TSupply& supply = Supply();
+  {
+    std::lock_guard<std::mutex> guard(supply.Lock);
+    if (supply.Thread != nullptr) return nullptr;
+    supply.Stopping = false;
+    supply.Thread = StartThread(RunSupply, nullptr, 1 << 16);
+    if (supply.Thread == nullptr) return nullptr;
+  }
+  SupplyRunning.store(true, std::memory_order_release);
+  return std::unique_ptr<TBlockSupply>(new TBlockSupply());
+}
+
+Pool::TBlockSupply::~TBlockSupply() {
+  TSupply& supply = Supply();
+  SupplyRunning.store(false, std::memory_order_release);
+  TThread* thread = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(supply.Lock);
+    supply.Stopping = true;
+    thread = supply.Thread;
+    supply.Wake.notify_one();
+  }
+  JoinThread(thread);
+  std::lock_guard<std::mutex> guard(supply.Lock);
+  for (char* block : supply.Ready) ReleaseBlock(block, BlockBytes);
+  supply.Ready.clear();
+  supply.Thread = nullptr;
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <new>
 
 // Under the address sanitizer every object is a heap request of its own, so that a use
@@ -102,6 +104,27 @@ void HandOverFreeCells();
 constexpr std::size_t HugeBlock = std::size_t{1} << 21;
 void* AllocateBlock(std::size_t bytes) noexcept;
 void ReleaseBlock(void* block, std::size_t bytes) noexcept;
+
+// Writes to every page of the block, on up to `threads` threads at once, so that the system
+// provides its memory there and then: a large buffer about to be filled in one go faults
+// its pages in parallel instead of one after another under the copy.
+void TouchPages(void* block, std::size_t bytes, std::int32_t threads) noexcept;
+
+// While it lives, a thread of its own keeps a few pool blocks mapped with their pages
+// touched, and a thread whose pools need a new block takes one of those: the page faults
+// of filling new memory are taken on the supply's thread, not on the one allocating. One
+// supply at a time; blocks it holds at its end are returned to the system.
+class TBlockSupply {
+ public:
+  // Null when one runs already or no thread could be started.
+  static std::unique_ptr<TBlockSupply> Start();
+  ~TBlockSupply();
+  TBlockSupply(const TBlockSupply&) = delete;
+  TBlockSupply& operator=(const TBlockSupply&) = delete;
+
+ private:
+  TBlockSupply() = default;
+};
 
 }  // namespace Pool
 

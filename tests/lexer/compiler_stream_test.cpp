@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -190,15 +191,25 @@ TEST(CompilerStreamTest, RunReadersLeaveWhatReadingEachByteLeaves) {
 }
 
 // The scanner loads eight bytes at a time up to the end of the text, whichever way the
-// buffer was filled.
+// buffer was filled. Large texts go into large blocks: the sizes around a block's end
+// leave the padding just inside it, or make it spill into the next one.
 TEST(CompilerStreamTest, ZeroPaddingFollowsTheText) {
-  std::string path = WriteTempFile("padded.v02", "abc");
-  TString name(path.c_str());
-  TCompilerStream byFile(&name);
-  auto byStream = StreamOf("abc");
-  for (const TCompilerStream* stream : {&byFile, byStream.get()}) {
-    ASSERT_EQ(stream->Size, 3);
-    for (std::int32_t i = 0; i < TCompilerStream::Padding; ++i) EXPECT_EQ(stream->Buffer[3 + i], 0);
+  constexpr std::size_t Block = std::size_t{2} << 20;
+  const std::size_t sizes[] = {3, Block / 2 - 1, Block / 2, 2 * Block - TCompilerStream::Padding,
+                               2 * Block - TCompilerStream::Padding + 1, 5 * Block + 12345};
+  std::mt19937 random(7);
+  for (std::size_t size : sizes) {
+    std::string text(size, ' ');
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    std::string path = WriteTempFile("padded.v02", text);
+    TString name(path.c_str());
+    TCompilerStream byFile(&name);
+    auto byStream = StreamOf(text);
+    for (const TCompilerStream* stream : {&byFile, byStream.get()}) {
+      ASSERT_EQ(stream->Size, static_cast<std::int32_t>(size));
+      EXPECT_EQ(std::memcmp(stream->Buffer, text.data(), size), 0) << size;
+      for (std::int32_t i = 0; i < TCompilerStream::Padding; ++i) EXPECT_EQ(stream->Buffer[size + i], 0);
+    }
   }
   EXPECT_GE(TCompilerStream::Padding, 8);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -99,3 +100,46 @@ TEST(Pool, TakenOverListCanBeHandedOverAgain) {
 }
 
 }  // namespace
+
+// Blocks touched on several threads are whole and zero; parts that do not fill a thread's
+// share are covered too.
+TEST(Pool, TouchedBlockIsZeroThroughout) {
+  for (std::size_t bytes : {Pool::HugeBlock, 3 * Pool::HugeBlock}) {
+    for (std::int32_t threads : {1, 2, 4, 16}) {
+      auto* block = static_cast<unsigned char*>(Pool::AllocateBlock(bytes));
+      ASSERT_NE(block, nullptr);
+      Pool::TouchPages(block, bytes, threads);
+      std::size_t nonZero = 0;
+      for (std::size_t i = 0; i < bytes; ++i) nonZero += block[i] != 0;
+      EXPECT_EQ(nonZero, 0u);
+      Pool::ReleaseBlock(block, bytes);
+    }
+  }
+  Pool::TouchPages(nullptr, 0, 4);
+}
+
+// While a supply runs, threads carve the blocks it prepared (many blocks' worth, on two
+// threads at once); only one supply runs at a time, and a new one can follow the first.
+TEST(Pool, BlockSupplyServesCarvingThreads) {
+  std::unique_ptr<Pool::TBlockSupply> supply = Pool::TBlockSupply::Start();
+  ASSERT_NE(supply, nullptr);
+  EXPECT_EQ(Pool::TBlockSupply::Start(), nullptr);
+  auto carve = [](void*) {
+    constexpr std::size_t Cell = 256;
+    std::vector<unsigned char*> cells;
+    for (std::size_t i = 0; i < 12 * Pool::HugeBlock / Cell; ++i) {
+      auto* cell = static_cast<unsigned char*>(Pool::Allocate(Cell));
+      cell[0] = 1;
+      cell[Cell - 1] = 2;
+      cells.push_back(cell);
+    }
+    for (unsigned char* cell : cells) Pool::Release(cell, Cell);
+  };
+  TThread* other = StartThread(carve, nullptr, std::size_t{16} << 20);
+  OnOwnThread(carve, nullptr);
+  JoinThread(other);
+  supply.reset();
+  supply = Pool::TBlockSupply::Start();
+  EXPECT_NE(supply, nullptr);
+  OnOwnThread(carve, nullptr);
+}
