@@ -136,6 +136,9 @@ class TUnitFileWriter final : public TStream {
   std::int32_t Handle;
 };
 
+// A long list of the unit file is composed on this many threads at most.
+constexpr std::int32_t UnitWriteThreads = 4;
+
 }  // namespace
 
 std::int32_t TCompiler::ImportNamedUnit(TTokenValue name) {
@@ -200,7 +203,8 @@ std::int32_t TCompiler::WriteUnit() {
   stream.Write(UnitMagic, sizeof UnitMagic - 1);
   const TDefinition* const lists[] = {Units, Constants, Procedures, Classes};
   bool ok = stream.Status == 0 &&
-            TDefinition::WriteChains(&stream, lists, 4, Tokens->Identifiers, Tokens->Strings);
+            TDefinition::WriteChains(&stream, lists, 4, Tokens->Identifiers, Tokens->Strings,
+                                     std::min(ProcessorCount(), UnitWriteThreads));
   CloseFile(handle);
   if (!ok) DeleteFile(path.Data);
   return ok ? 1 : 0;

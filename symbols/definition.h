@@ -111,8 +111,9 @@ class TDefinition : public TToken {
   // One definition record with everything hanging from it (unit-file format).
   bool Write(TStream* stream, TTree* identifiers, TTree* strings) const;
   // Write of each chain in turn, as one writer: the name tables are gathered once for all.
+  // A long chain is composed on up to `threads` threads; the bytes are the same.
   static bool WriteChains(TStream* stream, const TDefinition* const* chains, std::int32_t count,
-                          TTree* identifiers, TTree* strings);
+                          TTree* identifiers, TTree* strings, std::int32_t threads = 1);
   bool Read(TStream* stream, TTree* identifiers, TTree* strings);
 
   // The "-d" listing; any table may be null.

@@ -3,11 +3,13 @@
 // record with its subtrees nested in it; both are written and read with an explicit stack
 // of open records, so a list of a million entries or a tree a million levels deep costs
 // heap, not stack. Names travel as text records and are re-entered into the reader's name
-// tables. A file is outside input: every read is bounded by what the stream holds, and a
+// tables. A long chain is composed in parts on several threads and written in order. A file
+// is outside input: every read is bounded by what the stream holds, and a
 // value that would become a name-table reference without a text behind it is refused.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,10 @@ static_assert(static_cast<std::uint32_t>(TagDefinitionEnd) == 0x6BF6B22Cu);
 class TEntrySet {
  public:
   explicit TEntrySet(const TTree* table) : Table(table) {}
+  // Gathers the entries now, so that writers on several threads only ask the set.
+  void Prepare() {
+    if (Table != nullptr && Slots.empty()) Gather();
+  }
   const TString* TextOf(TTokenValue value) {
     if (Table == nullptr || value == 0) return nullptr;
     if (Slots.empty()) Gather();
@@ -74,10 +80,39 @@ bool IsSkipped(const TDefinition* definition) {
   }
 }
 
+// The two name tables' entry sets of one write, shared by the writers of its parts.
+struct TNameSets {
+  TNameSets(const TTree* identifiers, const TTree* strings)
+      : Identifiers(identifiers), Strings(strings) {}
+  TEntrySet Identifiers;
+  TEntrySet Strings;
+};
+
+// The first definition from `definition` on that is written: skipped ones give way to their
+// Next.
+const TDefinition* FirstWritten(const TDefinition* definition) {
+  while (definition && IsSkipped(definition)) definition = definition->Next;
+  return definition;
+}
+
+// A stream that keeps what is written to it: the bytes of one part of a chain composed on a
+// thread of its own.
+class TByteSink final : public TStream {
+ public:
+  const char* ClassName() const override { return "TByteSink"; }
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    if (count <= 0) return 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    Bytes.insert(Bytes.end(), bytes, bytes + count);
+    return count;
+  }
+  std::vector<char> Bytes;
+};
+
 class TRecordWriter {
  public:
-  TRecordWriter(TStream* stream, const TTree* identifiers, const TTree* strings)
-      : Stream(stream), Identifiers(identifiers), Strings(strings) {}
+  TRecordWriter(TStream* stream, TNameSets* names)
+      : Stream(stream), Identifiers(names->Identifiers), Strings(names->Strings) {}
 
   // The record bytes gather in Pending and reach the stream in large pieces; a failing
   // stream is noticed at the next piece, and the write then ends as it does at once.
@@ -111,50 +146,44 @@ class TRecordWriter {
     return Flush();
   }
 
-  // A chain from its first written definition; skipped definitions give way to their Next.
+  // A chain from its first written definition. Each member's record holds its successor's,
+  // so the end tags of all members come after the last of them.
   bool Chain(const TDefinition* first) {
-    struct TOpen {
-      const TDefinition* Definition;
-      int Stage;
-    };
-    std::vector<TOpen> open;
-    auto begin = [&](const TDefinition* definition) {
-      while (definition && IsSkipped(definition)) definition = definition->Next;
-      if (definition == nullptr) return;
-      DefinitionHeader(definition);
-      open.push_back({definition, 0});
-    };
-    begin(first);
-    while (!open.empty() && Ok()) {
-      const TDefinition* definition = open.back().Definition;
-      int stage = open.back().Stage++;
-      switch (stage) {
-        case 0:
-          Int(definition->Subdef1 ? 1 : 0);
-          if (definition->Subdef1) begin(definition->Subdef1);
-          break;
-        case 1:
-          if (definition->Category == ctProcedure) break;
-          Int(definition->Subdef2 ? 1 : 0);
-          if (definition->Subdef2) begin(definition->Subdef2);
-          break;
-        case 2:
-          Int(definition->Next ? 1 : 0);
-          if (definition->Next) begin(definition->Next);
-          break;
-        default:
-          Int(TagDefinitionEnd);
-          open.pop_back();
-          break;
-      }
+    std::size_t members = 0;
+    for (const TDefinition* member = FirstWritten(first); member && Ok();
+         member = FirstWritten(member->Next)) {
+      Member(member);
+      ++members;
     }
+    EndTags(members);
+    return Flush();
+  }
+
+  // The members of a chain up to their successor flags, without the end tags.
+  bool Members(const TDefinition* const* members, std::size_t count) {
+    for (std::size_t i = 0; i < count && Ok(); ++i) Member(members[i]);
+    return Flush();
+  }
+
+  // Bytes composed by another writer, in pieces of PieceSize.
+  bool Composed(const std::vector<char>& bytes) {
+    if (!Flush()) return false;
+    for (std::size_t at = 0; at < bytes.size() && Ok(); at += PieceSize) {
+      std::size_t piece = std::min(PieceSize, bytes.size() - at);
+      Stream->Write(bytes.data() + at, static_cast<std::int32_t>(piece));
+    }
+    return Ok();
+  }
+  // The end tags of `members` members of a chain.
+  bool EndTags(std::size_t members) {
+    for (std::size_t i = 0; i < members && Ok(); ++i) Int(TagDefinitionEnd);
     return Flush();
   }
 
  private:
   TStream* Stream;
-  TEntrySet Identifiers;
-  TEntrySet Strings;
+  TEntrySet& Identifiers;
+  TEntrySet& Strings;
 
   // A piece is written once it holds PieceSize bytes or more after a number; a text may
   // carry it past that, so the buffer grows when a text does not fit. Pending.size() is
@@ -186,6 +215,56 @@ class TRecordWriter {
                      static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
     Append(bytes, 4);
     if (PendingSize >= PieceSize) Flush();
+  }
+
+  // A member of a chain: its header, its sub-lists and the flag of its successor.
+  void Member(const TDefinition* definition) {
+    DefinitionHeader(definition);
+    SubList(definition->Subdef1);
+    if (definition->Category != ctProcedure) SubList(definition->Subdef2);
+    Int(definition->Next ? 1 : 0);
+  }
+
+  // The presence flag of a sub-list, then the sub-list as a chain. Sub-lists nest to any
+  // depth in a file that was read, so they are walked with a stack of open records.
+  void SubList(const TDefinition* first) {
+    Int(first ? 1 : 0);
+    if (first == nullptr) return;
+    struct TOpen {
+      const TDefinition* Definition;
+      int Stage;
+    };
+    std::vector<TOpen> open;
+    auto begin = [&](const TDefinition* definition) {
+      definition = FirstWritten(definition);
+      if (definition == nullptr) return;
+      DefinitionHeader(definition);
+      open.push_back({definition, 0});
+    };
+    begin(first);
+    while (!open.empty() && Ok()) {
+      const TDefinition* definition = open.back().Definition;
+      int stage = open.back().Stage++;
+      switch (stage) {
+        case 0:
+          Int(definition->Subdef1 ? 1 : 0);
+          if (definition->Subdef1) begin(definition->Subdef1);
+          break;
+        case 1:
+          if (definition->Category == ctProcedure) break;
+          Int(definition->Subdef2 ? 1 : 0);
+          if (definition->Subdef2) begin(definition->Subdef2);
+          break;
+        case 2:
+          Int(definition->Next ? 1 : 0);
+          if (definition->Next) begin(definition->Next);
+          break;
+        default:
+          Int(TagDefinitionEnd);
+          open.pop_back();
+          break;
+      }
+    }
   }
 
   // The record of TString::Write: tag, length, bytes.
@@ -444,17 +523,80 @@ class TRecordReader {
 
 }  // namespace
 
+namespace {
+
+// A chain of this many written members or more is composed in parts on several threads.
+constexpr std::size_t PartedChain = 4096;
+constexpr std::int32_t MostParts = 8;
+
+// One part of a chain: consecutive members, composed into memory on a thread of its own.
+struct TChainPart {
+  TNameSets* Names = nullptr;
+  const TDefinition* const* Members = nullptr;
+  std::size_t Count = 0;
+  TByteSink Sink;
+
+  static void Compose(void* self) {
+    auto* part = static_cast<TChainPart*>(self);
+    TRecordWriter(&part->Sink, part->Names).Members(part->Members, part->Count);
+  }
+};
+
+// A long chain's members are split into parts of equal count, composed at once (the first
+// part on the calling thread, and any part whose thread could not be started); the parts
+// then go out in order, followed by the members' end tags. The bytes are those of writing
+// the chain in one go: a member's record does not depend on any other's.
+bool WriteChain(TRecordWriter& writer, TNameSets& names, const TDefinition* first,
+                std::int32_t threads) {
+  if (threads < 2) return writer.Chain(first);
+  std::vector<const TDefinition*> members;
+  for (const TDefinition* member = FirstWritten(first); member;
+       member = FirstWritten(member->Next)) {
+    members.push_back(member);
+  }
+  if (members.size() < PartedChain) return writer.Chain(first);
+  names.Identifiers.Prepare();
+  names.Strings.Prepare();
+  std::size_t count = static_cast<std::size_t>(std::min(threads, MostParts));
+  std::size_t share = (members.size() + count - 1) / count;
+  std::unique_ptr<TChainPart[]> parts(new TChainPart[count]);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t from = std::min(members.size(), i * share);
+    parts[i].Names = &names;
+    parts[i].Members = members.data() + from;
+    parts[i].Count = std::min(members.size() - from, share);
+  }
+  std::vector<TThread*> workers(count, nullptr);
+  for (std::size_t i = 1; i < count; ++i) workers[i] = StartThread(TChainPart::Compose, &parts[i], 1 << 20);
+  TChainPart::Compose(&parts[0]);
+  for (std::size_t i = 1; i < count; ++i) {
+    if (workers[i] != nullptr) {
+      JoinThread(workers[i]);
+    } else {
+      TChainPart::Compose(&parts[i]);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!writer.Composed(parts[i].Sink.Bytes)) return false;
+  }
+  return writer.EndTags(members.size());
+}
+
+}  // namespace
+
 bool TDefinition::Write(TStream* stream, TTree* identifiers, TTree* strings) const {
   if (stream == nullptr) return false;
-  return TRecordWriter(stream, identifiers, strings).Chain(this);
+  TNameSets names(identifiers, strings);
+  return TRecordWriter(stream, &names).Chain(this);
 }
 
 bool TDefinition::WriteChains(TStream* stream, const TDefinition* const* chains, std::int32_t count,
-                              TTree* identifiers, TTree* strings) {
+                              TTree* identifiers, TTree* strings, std::int32_t threads) {
   if (stream == nullptr) return false;
-  TRecordWriter writer(stream, identifiers, strings);
+  TNameSets names(identifiers, strings);
+  TRecordWriter writer(stream, &names);
   for (std::int32_t i = 0; i < count; ++i) {
-    if (chains[i] != nullptr && !writer.Chain(chains[i])) return false;
+    if (chains[i] != nullptr && !WriteChain(writer, names, chains[i], threads)) return false;
   }
   return true;
 }
@@ -466,7 +608,8 @@ bool TDefinition::Read(TStream* stream, TTree* identifiers, TTree* strings) {
 
 bool TSyntaxTree::Write(TStream* stream, TTree* identifiers, TTree* strings) const {
   if (stream == nullptr) return false;
-  return TRecordWriter(stream, identifiers, strings).Tree(this);
+  TNameSets names(identifiers, strings);
+  return TRecordWriter(stream, &names).Tree(this);
 }
 
 bool TSyntaxTree::Read(TStream* stream, TTree* identifiers, TTree* strings) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,85 @@ TEST(UnitRecords, MillionEntryChainRoundTrip) {
     for (TSyntaxTree* n = d->Code; n; n = n->Left) ++depth;
     EXPECT_EQ(depth, Deep + 1);
   });
+}
+
+// Long chains are composed in parts on several threads; the bytes must be those of one
+// writer, with skipped imported members at the start, in runs within, and at the very end
+// (where the last written member still announces a successor).
+TEST(UnitRecords, ChainComposedInPartsHasTheSameBytes) {
+  TNames names;
+  auto chain = [&](int members, int salt) {
+    auto* head = new TDefinition;
+    TDefinition* last = head;
+    TDefinition* someClass = nullptr;
+    for (int i = 0; i < members; ++i) {
+      std::string name = "n" + std::to_string(i % 5000) + "_" + std::to_string(salt);
+      TDefinition* member = nullptr;
+      switch (i % 4) {
+        case 0:
+          member = new TDefinition(ctProcedure, 2, tkIdentifier, names.Name(name), i, 3);
+          member->Subdef1 = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("a"), i, 5);
+          member->Subdef1->Next = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("b"), i, 7);
+          member->Subdef2 = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("local"), i, 9);
+          if (i % 40 == 0) member->ExternalName = names.Text("ext" + name);
+          if (someClass && i % 12 == 0) member->SetParent(someClass);
+          break;
+        case 1:
+          member = new TDefinition(ctClass, 2, tkIdentifier, names.Name("T" + name), i, 1);
+          member->Subdef1 = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("f"), i, 2);
+          member->Subdef1->Type = tyObject;
+          member->Subdef1->TypeName = member->Value;
+          member->Subdef2 = new TDefinition(ctProcedure, 2, tkIdentifier, names.Name("m"), i, 3);
+          someClass = member;
+          break;
+        case 2:
+          member = new TDefinition(ctConstant, 2, tkIdentifier, names.Name("c" + name), i, 4);
+          member->Type = tyStr;
+          member->Code = new TSyntaxTree(ctValue, tkString, names.Text("s" + name), i, 8);
+          member->Code->Left = new TSyntaxTree(ctValue, tkInteger, i, i, 9);
+          break;
+        default:
+          member = new TDefinition(ctVariable, 2, tkInteger, i, i, 6);
+          break;
+      }
+      bool skipped = i < 3 || (i / 100) % 7 == 3 || i >= members - 5;
+      if (skipped && member->Parent == nullptr) member->Flags |= dfImported;
+      last = last->Next = member;
+    }
+    return head;
+  };
+  std::unique_ptr<TDefinition> first(chain(10007, 1));
+  std::unique_ptr<TDefinition> second(chain(9000, 2));
+  std::unique_ptr<TDefinition> small(chain(50, 3));
+  const TDefinition* const lists[] = {first.get(), small.get(), second.get()};
+  auto write = [&](std::int32_t threads) {
+    TMemoryStream stream;
+    EXPECT_TRUE(TDefinition::WriteChains(&stream, lists, 3, &names.Identifiers, &names.Strings, threads));
+    return Contents(stream);
+  };
+  TBytes one = write(1);
+  for (std::int32_t threads : {2, 3, 8, 64}) EXPECT_TRUE(write(threads) == one) << threads;
+  TMemoryStream stream;
+  Load(stream, one);
+  // Read back, the lines of the members are those of the members written: imported
+  // constants, classes and procedures of no class are left out.
+  auto written = [](const TDefinition* d) {
+    if ((d->Flags & dfImported) == 0) return true;
+    return d->Category == ctVariable || (d->Category == ctProcedure && d->Parent != nullptr);
+  };
+  for (const TDefinition* list : lists) {
+    std::vector<std::int32_t> expected;
+    for (const TDefinition* d = list->Next; d; d = d->Next) {
+      if (written(d)) expected.push_back(d->Line);
+    }
+    TDefinition read;
+    ASSERT_TRUE(read.Read(&stream, &names.Identifiers, &names.Strings));
+    std::vector<std::int32_t> lines;
+    for (const TDefinition* d = read.Next; d; d = d->Next) {
+      if (d->Category != ctNone) lines.push_back(d->Line);
+    }
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 }  // namespace
