@@ -137,7 +137,7 @@ class TUnitFileWriter final : public TStream {
 };
 
 // A long list of the unit file is composed on this many threads at most.
-constexpr std::int32_t UnitWriteThreads = 4;
+constexpr std::int32_t UnitWriteThreads = 8;
 
 }  // namespace
 

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "support/pool.h"
 #include "support/services.h"
 #include "support/tstring.h"
 #include "symbols/definition.h"
@@ -31,38 +34,59 @@ static_assert(static_cast<std::uint32_t>(TagDefinitionEnd) == 0x6BF6B22Cu);
 class TEntrySet {
  public:
   explicit TEntrySet(const TTree* table) : Table(table) {}
+  ~TEntrySet() { ReleaseSlots(); }
+  TEntrySet(const TEntrySet&) = delete;
+  TEntrySet& operator=(const TEntrySet&) = delete;
+
   // Gathers the entries now, so that writers on several threads only ask the set.
   void Prepare() {
-    if (Table != nullptr && Slots.empty()) Gather();
+    if (Table != nullptr && Slots == nullptr) Gather();
   }
   const TString* TextOf(TTokenValue value) {
     if (Table == nullptr || value == 0) return nullptr;
-    if (Slots.empty()) Gather();
+    if (Slots == nullptr) Gather();
     const auto* entry = reinterpret_cast<const TTree*>(value);
     return Contains(entry) ? TTree::KeyOf(entry) : nullptr;
   }
 
  private:
   const TTree* Table;
-  std::vector<const TTree*> Slots;
+  // SlotCount slots, a power of two; a large table lies in large blocks (SlotBytes), which
+  // the system hands over cleared.
+  const TTree** Slots = nullptr;
+  std::size_t SlotCount = 0;
+  std::size_t SlotBytes = 0;
 
   void Gather() {
     std::size_t size = 16;
     while (size < 2 * static_cast<std::size_t>(Table->EntryCount())) size *= 2;
-    Slots.assign(size, nullptr);
+    std::size_t bytes = size * sizeof(const TTree*);
+    if (bytes >= Pool::HugeBlock) {
+      Slots = static_cast<const TTree**>(Pool::AllocateBlock(bytes));
+      if (Slots != nullptr) SlotBytes = bytes;
+    }
+    if (Slots == nullptr) Slots = new const TTree*[size]();
+    SlotCount = size;
     Table->VisitEntries([this](const TTree* entry) { Add(entry); });
+  }
+  void ReleaseSlots() {
+    if (SlotBytes != 0) {
+      Pool::ReleaseBlock(Slots, SlotBytes);
+    } else {
+      delete[] Slots;
+    }
   }
   std::size_t Home(const TTree* entry) const {
     auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 32) & (Slots.size() - 1);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 32) & (SlotCount - 1);
   }
   void Add(const TTree* entry) {
     std::size_t i = Home(entry);
-    while (Slots[i] != nullptr && Slots[i] != entry) i = (i + 1) & (Slots.size() - 1);
+    while (Slots[i] != nullptr && Slots[i] != entry) i = (i + 1) & (SlotCount - 1);
     Slots[i] = entry;
   }
   bool Contains(const TTree* entry) const {
-    for (std::size_t i = Home(entry); Slots[i] != nullptr; i = (i + 1) & (Slots.size() - 1)) {
+    for (std::size_t i = Home(entry); Slots[i] != nullptr; i = (i + 1) & (SlotCount - 1)) {
       if (Slots[i] == entry) return true;
     }
     return false;
@@ -95,18 +119,85 @@ const TDefinition* FirstWritten(const TDefinition* definition) {
   return definition;
 }
 
-// A stream that keeps what is written to it: the bytes of one part of a chain composed on a
-// thread of its own.
+// Large blocks for composed bytes, given back and handed out again, so that a long write
+// touches new memory only for the pieces it holds at one time.
+class TPieces {
+ public:
+  static constexpr std::size_t Bytes = Pool::HugeBlock;
+  TPieces() = default;
+  TPieces(const TPieces&) = delete;
+  TPieces& operator=(const TPieces&) = delete;
+  ~TPieces() {
+    for (char* piece : Spare) Release(piece);
+  }
+  char* Take() {
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      if (!Spare.empty()) {
+        char* piece = Spare.back();
+        Spare.pop_back();
+        return piece;
+      }
+    }
+    auto* piece = static_cast<char*>(Pool::AllocateBlock(Bytes));
+    if (piece != nullptr) return piece;
+    piece = new char[Bytes];
+    std::lock_guard<std::mutex> guard(Lock);
+    FromHeap.push_back(piece);
+    return piece;
+  }
+  void Give(char* piece) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Spare.push_back(piece);
+  }
+
+ private:
+  std::mutex Lock;
+  std::vector<char*> Spare;
+  // Pieces the system refused as large blocks, which came from the heap instead.
+  std::vector<char*> FromHeap;
+  void Release(char* piece) {
+    if (std::find(FromHeap.begin(), FromHeap.end(), piece) != FromHeap.end()) {
+      delete[] piece;
+    } else {
+      Pool::ReleaseBlock(piece, Bytes);
+    }
+  }
+};
+
+// A stream that keeps what is written to it in pieces that never move: the bytes of one
+// segment of a chain, composed on a worker's thread. The pieces go back at its end.
 class TByteSink final : public TStream {
  public:
-  const char* ClassName() const override { return "TByteSink"; }
-  std::int32_t Write(const void* buffer, std::int32_t count) override {
-    if (count <= 0) return 0;
-    const char* bytes = static_cast<const char*>(buffer);
-    Bytes.insert(Bytes.end(), bytes, bytes + count);
-    return count;
+  explicit TByteSink(TPieces* pieces) : Source(pieces) {}
+  TByteSink(const TByteSink&) = delete;
+  TByteSink& operator=(const TByteSink&) = delete;
+  ~TByteSink() override {
+    for (const TPiece& piece : Pieces) Source->Give(piece.Bytes);
   }
-  std::vector<char> Bytes;
+  const char* ClassName() const override { return "TByteSink"; }
+
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    const char* bytes = static_cast<const char*>(buffer);
+    for (std::int32_t done = 0; done < count;) {
+      if (Pieces.empty() || Pieces.back().Used == TPieces::Bytes) Pieces.push_back({Source->Take(), 0});
+      TPiece& piece = Pieces.back();
+      std::size_t part = std::min(TPieces::Bytes - piece.Used, static_cast<std::size_t>(count - done));
+      std::memcpy(piece.Bytes + piece.Used, bytes + done, part);
+      piece.Used += part;
+      done += static_cast<std::int32_t>(part);
+    }
+    return count < 0 ? 0 : count;
+  }
+
+  struct TPiece {
+    char* Bytes;
+    std::size_t Used;
+  };
+  std::vector<TPiece> Pieces;
+
+ private:
+  TPieces* Source;
 };
 
 class TRecordWriter {
@@ -165,12 +256,12 @@ class TRecordWriter {
     return Flush();
   }
 
-  // Bytes composed by another writer, in pieces of PieceSize.
-  bool Composed(const std::vector<char>& bytes) {
+  // The bytes another writer composed, piece by piece.
+  bool Composed(const TByteSink& sink) {
     if (!Flush()) return false;
-    for (std::size_t at = 0; at < bytes.size() && Ok(); at += PieceSize) {
-      std::size_t piece = std::min(PieceSize, bytes.size() - at);
-      Stream->Write(bytes.data() + at, static_cast<std::int32_t>(piece));
+    for (const TByteSink::TPiece& piece : sink.Pieces) {
+      if (!Ok()) break;
+      Stream->Write(piece.Bytes, static_cast<std::int32_t>(piece.Used));
     }
     return Ok();
   }
@@ -525,61 +616,128 @@ class TRecordReader {
 
 namespace {
 
-// A chain of this many written members or more is composed in parts on several threads.
-constexpr std::size_t PartedChain = 4096;
-constexpr std::int32_t MostParts = 8;
+// The parts of a long write composed at once: this thread collects each chain's members
+// into segments, workers compose every segment's records into memory as soon as it is
+// collected, and this thread writes the segments in order, each as soon as it is composed,
+// followed by the chain's end tags. The first worker gathers the name tables before any
+// segment is composed. The bytes are those of one writer: a member's record does not
+// depend on any other's.
+class TChainPipeline {
+ public:
+  // Up to `workers` threads; Workers() tells how many could be started.
+  TChainPipeline(TNameSets* names, std::int32_t workers) : Names(names) {
+    for (std::int32_t i = 0; i < workers; ++i) {
+      if (TThread* thread = StartThread(Work, this, 1 << 20)) Threads.push_back(thread);
+    }
+  }
+  ~TChainPipeline() {
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      Stopping = true;
+    }
+    Collected.notify_all();
+    for (TThread* thread : Threads) JoinThread(thread);
+  }
+  TChainPipeline(const TChainPipeline&) = delete;
+  TChainPipeline& operator=(const TChainPipeline&) = delete;
 
-// One part of a chain: consecutive members, composed into memory on a thread of its own.
-struct TChainPart {
-  TNameSets* Names = nullptr;
-  const TDefinition* const* Members = nullptr;
-  std::size_t Count = 0;
-  TByteSink Sink;
+  std::size_t Workers() const { return Threads.size(); }
 
-  static void Compose(void* self) {
-    auto* part = static_cast<TChainPart*>(self);
-    TRecordWriter(&part->Sink, part->Names).Members(part->Members, part->Count);
+  bool Write(TRecordWriter& writer, const TDefinition* first) {
+    std::size_t from = SegmentCount();
+    std::size_t members = 0;
+    auto segment = std::make_unique<TSegment>(&Pieces);
+    for (const TDefinition* member = FirstWritten(first); member;
+         member = FirstWritten(member->Next)) {
+      segment->Members.push_back(member);
+      ++members;
+      if (segment->Members.size() == SegmentMembers) {
+        Publish(std::move(segment));
+        segment = std::make_unique<TSegment>(&Pieces);
+      }
+    }
+    if (!segment->Members.empty()) Publish(std::move(segment));
+    std::size_t to = SegmentCount();
+    for (std::size_t i = from; i < to; ++i) {
+      std::unique_ptr<TSegment> composed = AwaitComposed(i);
+      if (!writer.Composed(composed->Sink)) return false;
+    }
+    return writer.EndTags(members);
+  }
+
+ private:
+  // About a megabyte of records.
+  static constexpr std::size_t SegmentMembers = 4096;
+  struct TSegment {
+    explicit TSegment(TPieces* pieces) : Sink(pieces) { Members.reserve(SegmentMembers); }
+    std::vector<const TDefinition*> Members;
+    TByteSink Sink;
+    bool Composed = false;
+  };
+
+  TNameSets* Names;
+  TPieces Pieces;
+  std::vector<TThread*> Threads;
+  std::mutex Lock;
+  std::condition_variable Collected;
+  std::condition_variable Finished;
+  // Guarded by Lock: every segment collected so far (null once written), the next one to
+  // compose, whether the name tables are gathered (and whether a worker took that on).
+  std::vector<std::unique_ptr<TSegment>> Segments;
+  std::size_t NextToCompose = 0;
+  bool Gathering = false;
+  bool Gathered = false;
+  bool Stopping = false;
+
+  std::size_t SegmentCount() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Segments.size();
+  }
+  void Publish(std::unique_ptr<TSegment> segment) {
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      Segments.push_back(std::move(segment));
+    }
+    Collected.notify_one();
+  }
+  std::unique_ptr<TSegment> AwaitComposed(std::size_t i) {
+    std::unique_lock<std::mutex> lock(Lock);
+    Finished.wait(lock, [&] { return Segments[i]->Composed; });
+    return std::move(Segments[i]);
+  }
+
+  static void Work(void* self) { static_cast<TChainPipeline*>(self)->ComposeSegments(); }
+  void ComposeSegments() {
+    std::unique_lock<std::mutex> lock(Lock);
+    if (!Gathering) {
+      Gathering = true;
+      lock.unlock();
+      Names->Identifiers.Prepare();
+      Names->Strings.Prepare();
+      lock.lock();
+      Gathered = true;
+      Collected.notify_all();
+    }
+    for (;;) {
+      Collected.wait(lock, [&] { return Stopping || (Gathered && NextToCompose < Segments.size()); });
+      if (Stopping) return;
+      TSegment* segment = Segments[NextToCompose++].get();
+      lock.unlock();
+      TRecordWriter(&segment->Sink, Names).Members(segment->Members.data(), segment->Members.size());
+      lock.lock();
+      segment->Composed = true;
+      Finished.notify_one();
+    }
   }
 };
 
-// A long chain's members are split into parts of equal count, composed at once (the first
-// part on the calling thread, and any part whose thread could not be started); the parts
-// then go out in order, followed by the members' end tags. The bytes are those of writing
-// the chain in one go: a member's record does not depend on any other's.
-bool WriteChain(TRecordWriter& writer, TNameSets& names, const TDefinition* first,
-                std::int32_t threads) {
-  if (threads < 2) return writer.Chain(first);
-  std::vector<const TDefinition*> members;
-  for (const TDefinition* member = FirstWritten(first); member;
-       member = FirstWritten(member->Next)) {
-    members.push_back(member);
-  }
-  if (members.size() < PartedChain) return writer.Chain(first);
-  names.Identifiers.Prepare();
-  names.Strings.Prepare();
-  std::size_t count = static_cast<std::size_t>(std::min(threads, MostParts));
-  std::size_t share = (members.size() + count - 1) / count;
-  std::unique_ptr<TChainPart[]> parts(new TChainPart[count]);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t from = std::min(members.size(), i * share);
-    parts[i].Names = &names;
-    parts[i].Members = members.data() + from;
-    parts[i].Count = std::min(members.size() - from, share);
-  }
-  std::vector<TThread*> workers(count, nullptr);
-  for (std::size_t i = 1; i < count; ++i) workers[i] = StartThread(TChainPart::Compose, &parts[i], 1 << 20);
-  TChainPart::Compose(&parts[0]);
-  for (std::size_t i = 1; i < count; ++i) {
-    if (workers[i] != nullptr) {
-      JoinThread(workers[i]);
-    } else {
-      TChainPart::Compose(&parts[i]);
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!writer.Composed(parts[i].Sink.Bytes)) return false;
-  }
-  return writer.EndTags(members.size());
+// Name tables from this many entries on make a unit large enough to compose in parts.
+constexpr std::int32_t LargeTables = 1 << 14;
+constexpr std::int32_t MostWorkers = 8;
+
+bool UsesPipeline(const TTree* identifiers, const TTree* strings, std::int32_t threads) {
+  auto entries = [](const TTree* table) { return table ? table->EntryCount() : 0; };
+  return threads >= 2 && entries(identifiers) + entries(strings) >= LargeTables;
 }
 
 }  // namespace
@@ -595,8 +753,14 @@ bool TDefinition::WriteChains(TStream* stream, const TDefinition* const* chains,
   if (stream == nullptr) return false;
   TNameSets names(identifiers, strings);
   TRecordWriter writer(stream, &names);
+  std::unique_ptr<TChainPipeline> pipeline;
+  if (UsesPipeline(identifiers, strings, threads)) {
+    pipeline = std::make_unique<TChainPipeline>(&names, std::min(threads, MostWorkers));
+    if (pipeline->Workers() == 0) pipeline.reset();
+  }
   for (std::int32_t i = 0; i < count; ++i) {
-    if (chains[i] != nullptr && !WriteChain(writer, names, chains[i], threads)) return false;
+    if (chains[i] == nullptr) continue;
+    if (!(pipeline ? pipeline->Write(writer, chains[i]) : writer.Chain(chains[i]))) return false;
   }
   return true;
 }
