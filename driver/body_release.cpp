@@ -1,5 +1,6 @@
 // TBodyRelease: the release thread waits for batches, frees them and hands the freed cells
-// over after each; at the end it releases what is left before it stops.
+// over after each; at the end it releases what is left before it stops, or leaves it when
+// the process ends next.
 #include "driver/body_release.h"
 
 #include "support/pool.h"
@@ -8,6 +9,18 @@ namespace {
 
 // Releasing walks trees with a list of its own, not by recursion: the frames are small.
 constexpr std::size_t ReleaseStack = std::size_t{1} << 20;
+
+// Bodies left unreleased at the end of a process, kept reachable so that a leak checker does
+// not count them as lost.
+struct TLeftBodies {
+  std::mutex Lock;
+  std::vector<std::pair<TSyntaxTree*, TDefinition*>> Bodies;
+};
+
+TLeftBodies& LeftBodies() {
+  static auto* left = new TLeftBodies();
+  return *left;
+}
 
 }  // namespace
 
@@ -27,6 +40,24 @@ TBodyRelease::~TBodyRelease() {
   }
   Wake.notify_one();
   JoinThread(Thread);
+  Leave(Waiting.begin(), Waiting.end());
+}
+
+void TBodyRelease::LeaveRestAtEnd() {
+  Leaving.store(true, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Ending = true;
+  }
+  Wake.notify_one();
+}
+
+void TBodyRelease::Leave(std::vector<TBody>::const_iterator from,
+                         std::vector<TBody>::const_iterator to) {
+  if (from == to) return;
+  TLeftBodies& left = LeftBodies();
+  std::lock_guard<std::mutex> guard(left.Lock);
+  for (; from != to; ++from) left.Bodies.emplace_back(from->Code, from->Locals);
 }
 
 void TBodyRelease::Add(TSyntaxTree* code, TDefinition* locals) {
@@ -48,21 +79,31 @@ void TBodyRelease::Flush() {
 
 void TBodyRelease::Run(void* self) { static_cast<TBodyRelease*>(self)->ReleaseAll(); }
 
+// Everything waiting is taken at once and released a batch at a time, with the freed cells
+// handed over after each batch, so that an order to leave the rest is seen soon and the
+// thread's last hand-over stays small.
 void TBodyRelease::ReleaseAll() {
   std::vector<TBody> bodies;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(Lock);
       Wake.wait(lock, [this] { return Ending || !Waiting.empty(); });
-      if (Waiting.empty()) break;
+      if (Waiting.empty() || Leaving.load(std::memory_order_relaxed)) break;
       bodies.swap(Waiting);
     }
-    for (const TBody& body : bodies) {
-      if (body.Code) body.Code->ReleaseLinks();
-      delete body.Locals;
+    for (auto batch = bodies.cbegin(); batch != bodies.cend();) {
+      if (Leaving.load(std::memory_order_relaxed)) {
+        Leave(batch, bodies.cend());
+        break;
+      }
+      auto end = bodies.cend() - batch > static_cast<std::ptrdiff_t>(BatchSize) ? batch + BatchSize
+                                                                                  : bodies.cend();
+      for (; batch != end; ++batch) {
+        if (batch->Code) batch->Code->ReleaseLinks();
+        delete batch->Locals;
+      }
+      Pool::HandOverFreeCells();
     }
     bodies.clear();
-    Pool::HandOverFreeCells();
   }
-  Pool::HandOverFreeCells();
 }

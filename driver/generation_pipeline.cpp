@@ -168,6 +168,7 @@ bool TGenerationPipeline::Finish() {
   if (Thread == nullptr) return false;
   JoinThread(Thread);
   Thread = nullptr;
+  if (Release && ProcessEndsAfterRun) Release->LeaveRestAtEnd();
   Release.reset();
   bool endedByError = !Diagnostics.empty() && Diagnostics.back().Fatal;
   if (!Completed && !endedByError) {

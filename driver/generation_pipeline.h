@@ -49,6 +49,9 @@ class TGenerationPipeline final : public TCompileListener, public TGenerationFee
   // unit (never started, or given up); the caller then generates it with a new generator.
   // Throws TTranslationRestart when the generator failed after releasing bodies.
   bool Finish();
+  // Set when the process ends right after the run: Finish does not wait for the release of
+  // the last bodies, which the system takes back with the process.
+  bool ProcessEndsAfterRun = false;
 
   // TGenerationFeed, on the generator's thread.
   TDefinition* NextProcedure(TDefinition* procedure) override;

@@ -95,6 +95,7 @@ void Translate(TMain& main) {
   if (!main.DisplayTables) {
     generator.reset(CreateGenerator(compiler, main));
     pipeline = std::make_unique<TGenerationPipeline>(compiler, generator.get());
+    pipeline->ProcessEndsAfterRun = main.ProcessEndsAfterRun != 0;
     compiler->Listener = pipeline.get();
   }
   std::int64_t printedBefore = Console::WrittenBytes();
