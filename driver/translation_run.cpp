@@ -17,6 +17,18 @@
 
 namespace {
 
+// How many bytes of freed cells of one size rest before they are used again: more than the
+// caches of the processors that free them hold.
+constexpr std::size_t RestingBytes = std::size_t{64} << 20;
+
+// The resting bytes of the pools while a translation runs.
+struct TRestingCells {
+  explicit TRestingCells(std::size_t bytes) { Pool::SetRestingBytes(bytes); }
+  ~TRestingCells() { Pool::SetRestingBytes(0); }
+  TRestingCells(const TRestingCells&) = delete;
+  TRestingCells& operator=(const TRestingCells&) = delete;
+};
+
 // Creates the compiler for the source and copies the driver's settings into it.
 TCompiler* CreateCompiler(const TMain& main) {
   auto* compiler = new TCompiler(main.SourceName);
@@ -81,9 +93,11 @@ TCompiler* CompileAgain(const TMain& main, TCompiler* first, std::int64_t printe
 // when that generator did not finish the unit, the unit is generated after compiling.
 void Translate(TMain& main) {
   std::int32_t start = Milliseconds();
-  // With processors to spare, new memory is prepared on a thread of its own.
+  // With processors to spare, new memory is prepared on a thread of its own, and cells freed
+  // on the other threads rest before the compiler writes them again.
   std::unique_ptr<Pool::TBlockSupply> supply;
   if (ProcessorCount() >= 4) supply = Pool::TBlockSupply::Start();
+  TRestingCells resting(supply ? RestingBytes : 0);
   if (!main.Quiet) {
     Console::Write("Compiling file: ");
     main.SourceName->PrintLine();

@@ -3,7 +3,8 @@
 // new piece of the thread's current block. Blocks are recorded in a process-wide list so
 // that they stay reachable (and are never returned); free objects handed over (by a thread
 // that releases what another allocates, and by every ending thread) move to the shared
-// reserve under a lock as arrays, each taken over whole by a thread whose class runs empty.
+// reserve under a lock as arrays, each taken over whole by a thread whose class runs empty,
+// oldest first, once enough newer cells rest behind it.
 // While a block supply runs, new blocks come from it with their pages already present.
 #include "support/pool.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -28,16 +30,39 @@ using Pool::TFreeCell;
 // Cells of one size class handed over by a thread, in the order they are handed out.
 using TCellBatch = std::vector<TFreeCell*>;
 
-// Read without the lock: 1 while the reserve of the size class holds cells. Constant
-// initialised, so that reading it needs no initialisation test.
+// Read without the lock: 1 while the reserve of the size class holds cells that may be
+// taken over. Constant initialised, so that reading it needs no initialisation test.
 std::atomic<int> ReserveFilled[ClassCount] = {};
+
+// The bytes of newer cells handed over that a batch waits for (SetRestingBytes).
+std::atomic<std::size_t> RestingBytes{0};
 
 // The process-wide part: every block ever carved, and the reserve of batches of free cells
 // handed over by threads.
 struct TShared {
   std::mutex Lock;
   std::vector<void*> Blocks;
-  std::vector<TCellBatch*> Reserve[ClassCount];
+  // A batch with the count of bytes handed over up to and including it.
+  struct TResting {
+    TCellBatch* Batch;
+    std::size_t HandedBefore;
+  };
+  // Oldest batch first.
+  std::deque<TResting> Reserve[ClassCount];
+  // Bytes of all cells ever handed over.
+  std::size_t Handed = 0;
+
+  // Under Lock: whether the oldest batch of the class may be taken over, that is whether at
+  // least the resting bytes were handed over after it.
+  bool MayTakeOldest(std::size_t c) const {
+    return !Reserve[c].empty() &&
+           Handed - Reserve[c].front().HandedBefore >= RestingBytes.load(std::memory_order_relaxed);
+  }
+  void MarkTakeable() {
+    for (std::size_t c = 0; c < ClassCount; ++c) {
+      ReserveFilled[c].store(MayTakeOldest(c) ? 1 : 0, std::memory_order_relaxed);
+    }
+  }
 };
 
 TShared& Shared() {
@@ -130,19 +155,18 @@ void DropBatch(Pool::TThreadLists& lists, std::size_t c) {
   lists.Taken[c] = lists.TakenEnd[c] = nullptr;
 }
 
-// Takes one batch of the reserve of the size class and fetches its first cells; true when
-// the reserve held one.
+// Takes the oldest batch of the reserve of the size class, if it has rested, and fetches its
+// first cells; true when it took one.
 bool Adopt(Pool::TThreadLists& lists, std::size_t c) {
   if (ReserveFilled[c].load(std::memory_order_relaxed) == 0) return false;
   TCellBatch* batch = nullptr;
   {
     TShared& shared = Shared();
     std::lock_guard<std::mutex> guard(shared.Lock);
-    std::vector<TCellBatch*>& reserve = shared.Reserve[c];
-    if (reserve.empty()) return false;
-    batch = reserve.back();
-    reserve.pop_back();
-    if (reserve.empty()) ReserveFilled[c].store(0, std::memory_order_relaxed);
+    if (!shared.MayTakeOldest(c)) return false;
+    batch = shared.Reserve[c].front().Batch;
+    shared.Reserve[c].pop_front();
+    if (!shared.MayTakeOldest(c)) ReserveFilled[c].store(0, std::memory_order_relaxed);
   }
   lists.Batch[c] = batch;
   lists.Taken[c] = batch->data();
@@ -183,9 +207,10 @@ void Pool::HandOverFreeCells() {
   std::lock_guard<std::mutex> guard(shared.Lock);
   for (std::size_t c = 0; c < ClassCount; ++c) {
     if (batches[c] == nullptr) continue;
-    shared.Reserve[c].push_back(batches[c]);
-    ReserveFilled[c].store(1, std::memory_order_relaxed);
+    shared.Handed += batches[c]->size() * (c + 1) * Granule;
+    shared.Reserve[c].push_back({batches[c], shared.Handed});
   }
+  shared.MarkTakeable();
 }
 
 // Own cells and cells taken over are used up: the next batch of the reserve, else a new
@@ -295,4 +320,11 @@ Pool::TBlockSupply::~TBlockSupply() {
   for (char* block : supply.Ready) ReleaseBlock(block, BlockBytes);
   supply.Ready.clear();
   supply.Thread = nullptr;
+}
+
+void Pool::SetRestingBytes(std::size_t bytes) {
+  TShared& shared = Shared();
+  std::lock_guard<std::mutex> guard(shared.Lock);
+  RestingBytes.store(bytes, std::memory_order_relaxed);
+  shared.MarkTakeable();
 }

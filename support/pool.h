@@ -98,6 +98,14 @@ inline void Release(void* object, std::size_t size) noexcept {
 // gives the memory back this way.
 void HandOverFreeCells();
 
+// Cells handed over rest in the reserve until at least `bytes` of newer cells (of any size)
+// have been handed over after them; the oldest are taken over first. Cells just released
+// lie in the caches of the processor that released them, and writing them there costs the
+// taking thread far more than new memory does; after resting they have left those caches.
+// 0, the default, takes cells over as soon as they are handed over. The memory kept back is
+// about `bytes`.
+void SetRestingBytes(std::size_t bytes);
+
 // Large blocks for the pools and for big buffers: `bytes` a multiple of HugeBlock, aligned
 // to it and backed by large pages where the system offers them, which saves most of the
 // page faults of filling them. Null when the system refuses the memory.

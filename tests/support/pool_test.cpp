@@ -143,3 +143,42 @@ TEST(Pool, BlockSupplyServesCarvingThreads) {
   EXPECT_NE(supply, nullptr);
   OnOwnThread(carve, nullptr);
 }
+
+// Steps of the resting test, each on a thread of its own: allocate `Count` cells, and
+// either release and hand them over or keep them.
+struct TRestStep {
+  std::vector<void*> Cells;
+  int Count;
+};
+constexpr std::size_t RestCell = 248;
+
+void ReleaseAndHandOver(void* argument) {
+  auto* step = static_cast<TRestStep*>(argument);
+  for (int i = 0; i < step->Count; ++i) step->Cells.push_back(Pool::Allocate(RestCell));
+  for (void* cell : step->Cells) Pool::Release(cell, RestCell);
+  Pool::HandOverFreeCells();
+}
+
+void TakeCells(void* argument) {
+  auto* step = static_cast<TRestStep*>(argument);
+  for (int i = 0; i < step->Count; ++i) step->Cells.push_back(Pool::Allocate(RestCell));
+}
+
+// With resting bytes set, handed-over cells wait until that many newer bytes were handed
+// over after them, and the oldest are taken first.
+TEST(Pool, HandedOverCellsRestBeforeReuse) {
+  if (V02C_POOLS_OFF) GTEST_SKIP() << "pools are off under the address sanitizer";
+  Pool::SetRestingBytes(64 << 10);
+  TRestStep first{{}, 100};    // 24,800 bytes
+  TRestStep early{{}, 1};
+  TRestStep second{{}, 300};   // 74,400 bytes: the first batch has rested after these
+  TRestStep late{{}, 100};
+  OnOwnThread(ReleaseAndHandOver, &first);
+  OnOwnThread(TakeCells, &early);
+  OnOwnThread(ReleaseAndHandOver, &second);
+  OnOwnThread(TakeCells, &late);
+  Pool::SetRestingBytes(0);
+  std::set<void*> firstCells(first.Cells.begin(), first.Cells.end());
+  EXPECT_EQ(firstCells.count(early.Cells[0]), 0u);
+  EXPECT_EQ(std::set<void*>(late.Cells.begin(), late.Cells.end()), firstCells);
+}
