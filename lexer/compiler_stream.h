@@ -13,7 +13,9 @@
 #include "support/streams.h"
 #include "support/tstring.h"
 
-class TCompilerStream : public TStream {
+// On cache lines of its own: a scanner writes the reading state for every token, and a
+// neighbour in the same line used on another processor would make those writes wait.
+class alignas(64) TCompilerStream : public TStream {
  public:
   // Status of a stream built from no stream at all.
   static constexpr std::int32_t StatusNoStream = 3;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "lexer/read_ahead.h"
@@ -226,12 +227,25 @@ inline void TTokenStream::SetShortText(const unsigned char* text, std::int32_t l
   Text->Data[length] = 0;
 }
 
+// Line and Position are stored in one piece where they lie side by side: the read-ahead
+// copies them in one load right after, which the processor takes from a single store but
+// waits for when it spans two.
 inline void TTokenStream::SetToken(std::int32_t kind, TTokenValue value, std::int32_t line,
                                    std::int32_t position) {
-  CurrentToken->Kind = kind;
-  CurrentToken->Value = value;
-  CurrentToken->Line = line;
-  CurrentToken->Position = position;
+  TToken* token = CurrentToken;
+  token->Kind = kind;
+  token->Value = value;
+  auto* lineAt = reinterpret_cast<unsigned char*>(&token->Line);
+  auto* positionAt = reinterpret_cast<unsigned char*>(&token->Position);
+  if (std::endian::native == std::endian::little && positionAt == lineAt + sizeof line) {
+    const std::uint64_t place = static_cast<std::uint32_t>(line) |
+                                (std::uint64_t{static_cast<std::uint32_t>(position)} << 32);
+    std::memcpy(reinterpret_cast<unsigned char*>(token) + (lineAt - reinterpret_cast<unsigned char*>(token)),
+                &place, sizeof place);
+  } else {
+    token->Line = line;
+    token->Position = position;
+  }
 }
 
 // The blanks up to the next token and the token itself, when it is a name, a reserved word,
@@ -380,6 +394,7 @@ TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) 
   while (IsNameChar(*p)) ++p;
   auto length = static_cast<std::int32_t>(p - start);
   ReadTokenBytes(blanks, length);
+  const TPlace place = StartPlace();
   std::int32_t word = -1;
   if (std::endian::native == std::endian::little && length <= 8 && Text->Capacity >= 8) {
     std::uint64_t bytes;
@@ -394,7 +409,7 @@ TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) 
       word = MatchWord(LexerTables::PackWord(Text->View()), length);
   }
   if (word <= 0) return InternName();
-  SetToken(tkReservedWord, word, StartLine, StartPosition);
+  SetToken(tkReservedWord, word, place.Line, place.Position);
   return CurrentToken;
 }
 
@@ -430,8 +445,9 @@ TToken* TTokenStream::ScanSymbol(std::int32_t blanks, const unsigned char* start
     number = longer;
   }
   ReadTokenBytes(blanks, length);
+  const TPlace place = StartPlace();
   SetShortText(start, length);
-  SetToken(tkSymbol, number, StartLine, StartPosition);
+  SetToken(tkSymbol, number, place.Line, place.Position);
   return CurrentToken;
 }
 
@@ -449,9 +465,10 @@ TToken* TTokenStream::ScanDecimal(std::int32_t blanks, const unsigned char* star
       break;
   }
   ReadTokenBytes(blanks, static_cast<std::int32_t>(p - start));
+  const TPlace place = StartPlace();
   if (!Source->AtEnd()) Source->SaveCurrent();
   Number = static_cast<std::int32_t>(value);
-  SetToken(tkInteger, Number, StartLine, StartPosition);
+  SetToken(tkInteger, Number, place.Line, place.Position);
   return CurrentToken;
 }
 

@@ -87,7 +87,8 @@ class TErrorMessages : public TStrVector {
   const char* ClassName() const override { return "TErrorMessages"; }
 };
 
-class TTokenStream : public TObject {
+// On cache lines of its own, as its reading state is (see TCompilerStream).
+class alignas(64) TTokenStream : public TObject {
  public:
   explicit TTokenStream(const TString* fileName);
   // The scanner of a read-ahead: over the owner's text from the given reading state,
@@ -110,6 +111,15 @@ class TTokenStream : public TObject {
   std::int32_t Number = 0;
   std::int32_t StartLine = 0;
   std::int32_t StartPosition = 0;
+  // The start of the token just read, taken into registers before the token's text is
+  // written: after a write through the text the fields would have to be read back from
+  // memory, in one load across the two stores just made, which the processor cannot take
+  // from them and waits for.
+  struct TPlace {
+    std::int32_t Line;
+    std::int32_t Position;
+  };
+  TPlace StartPlace() const { return TPlace{StartLine, StartPosition}; }
 
   TCompilerStream* Open(const TString* fileName);
   // Like Open, with the text read from the stream (from its current position) instead of a
