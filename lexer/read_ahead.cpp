@@ -13,6 +13,13 @@ namespace {
 // The scanner does not recurse; its frames are small.
 constexpr std::size_t ScannerStack = std::size_t{1} << 20;
 
+// One round of waiting for the other thread: tells the processor that this is a spin.
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<TReadAhead> TReadAhead::Start(TTokenStream* owner) {
@@ -52,11 +59,19 @@ const TReadAhead::TItem* TReadAhead::TakeFromNextChunk() {
   return &Reading->Items[0];
 }
 
-// Sleeps until chunk Taking is published; false when none will come first.
+// Waits until chunk Taking is published; false when none will come first. The scanner
+// publishes a chunk every few microseconds, so the parser's stream looks again for a while
+// before it sleeps; asleep, it is woken once a batch of chunks is ready, not for every one,
+// since each wake-up costs both threads a system call.
 bool TReadAhead::AwaitChunk() {
+  for (std::int32_t round = 0; round < SpinRounds; ++round) {
+    if (Published.load(std::memory_order_acquire) > Taking) return true;
+    Relax();
+  }
   std::unique_lock<std::mutex> lock(Lock);
+  WakeParserAt.store(Taking + WakeBatch);
   ParserSleeping.store(true);
-  ParserWake.wait(lock, [this] { return Published.load() > Taking || Waiting || Finished; });
+  ParserWake.wait(lock, [this] { return Published.load() >= Taking + WakeBatch || Waiting || Finished; });
   ParserSleeping.store(false);
   return Published.load() > Taking;
 }
@@ -134,7 +149,7 @@ void TReadAhead::Publish(bool more) {
   Chunks[Filling % ChunkCount].Count = FillCount;
   FillCount = 0;
   Published.store(++Filling);
-  if (ParserSleeping.load()) Wake(ParserWake);
+  if (ParserSleeping.load() && Filling >= WakeParserAt.load()) Wake(ParserWake);
   if (more && Filling - Released.load(std::memory_order_acquire) >= ChunkCount) AwaitRoom();
 }
 

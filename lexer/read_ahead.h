@@ -63,6 +63,10 @@ class TReadAhead {
  private:
   static constexpr std::int32_t ChunkItems = 256;
   static constexpr std::int32_t ChunkCount = 32;
+  // A parser's stream that ran out of chunks looks again this many times before it sleeps,
+  // and then sleeps until this many chunks are ready (or no more will come first).
+  static constexpr std::int32_t SpinRounds = 2000;
+  static constexpr std::int32_t WakeBatch = ChunkCount / 4;
   struct TChunk {
     TItem Items[ChunkItems];
     std::int32_t Count;
@@ -99,6 +103,8 @@ class TReadAhead {
   std::atomic<bool> ScannerSleeping{false};
   alignas(64) std::atomic<std::uint64_t> Released{0};
   std::atomic<bool> ParserSleeping{false};
+  // The chunk count at which a sleeping parser's stream is woken.
+  std::atomic<std::uint64_t> WakeParserAt{0};
   std::atomic<bool> Stopping{false};
 
   alignas(64) std::mutex Lock;
