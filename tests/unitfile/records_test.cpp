@@ -401,6 +401,24 @@ TEST(UnitRecords, MillionEntryChainRoundTrip) {
   });
 }
 
+// Takes `room` bytes, then fails every write as a full device does.
+class TFailingStream final : public TStream {
+ public:
+  explicit TFailingStream(std::size_t room) : Room(room) {}
+  const char* ClassName() const override { return "TFailingStream"; }
+  std::int32_t Write(const void*, std::int32_t count) override {
+    if (Status != 0 || static_cast<std::size_t>(count) > Room) {
+      Status = 5;
+      return -1;
+    }
+    Room -= static_cast<std::size_t>(count);
+    return count;
+  }
+
+ private:
+  std::size_t Room;
+};
+
 // Long chains are composed in parts on several threads; the bytes must be those of one
 // writer, with skipped imported members at the start, in runs within, and at the very end
 // (where the last written member still announces a successor).
@@ -457,6 +475,13 @@ TEST(UnitRecords, ChainComposedInPartsHasTheSameBytes) {
   };
   TBytes one = write(1);
   for (std::int32_t threads : {2, 3, 8, 64}) EXPECT_TRUE(write(threads) == one) << threads;
+  // A stream that fails part of the way ends the write with false, with the composing
+  // threads stopped, wherever the failure falls.
+  for (std::size_t room : {std::size_t{0}, std::size_t{100}, one.size() / 3, one.size() - 1}) {
+    TFailingStream failing(room);
+    EXPECT_FALSE(TDefinition::WriteChains(&failing, lists, 3, &names.Identifiers, &names.Strings, 8))
+        << room;
+  }
   TMemoryStream stream;
   Load(stream, one);
   // Read back, the lines of the members are those of the members written: imported
