@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -45,7 +45,7 @@ struct TShared {
   // A batch with the count of bytes handed over up to and including it.
   struct TResting {
     TCellBatch* Batch;
-    std::size_t HandedBefore;
+    std::size_t HandedThrough;
   };
   // Oldest batch first.
   std::deque<TResting> Reserve[ClassCount];
@@ -56,7 +56,7 @@ struct TShared {
   // least the resting bytes were handed over after it.
   bool MayTakeOldest(std::size_t c) const {
     return !Reserve[c].empty() &&
-           Handed - Reserve[c].front().HandedBefore >= RestingBytes.load(std::memory_order_relaxed);
+           Handed - Reserve[c].front().HandedThrough >= RestingBytes.load(std::memory_order_relaxed);
   }
   void MarkTakeable() {
     for (std::size_t c = 0; c < ClassCount; ++c) {
