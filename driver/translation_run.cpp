@@ -17,8 +17,8 @@
 
 namespace {
 
-// How many bytes of freed cells of one size rest before they are used again: more than the
-// caches of the processors that free them hold.
+// How many bytes of freed cells are handed over after a batch of them before it is used
+// again: more than the caches of the processors that free them hold.
 constexpr std::size_t RestingBytes = std::size_t{64} << 20;
 
 // The resting bytes of the pools while a translation runs.

@@ -81,8 +81,7 @@ void TCompilerStream::LoadFrom(TStream* source) {
     Status = StatusTooLarge;
     size = 0;
   }
-  // Not cleared: the read fills the text and the padding is cleared below, so the pages of a
-  // large source are touched once.
+  // Not cleared: the read fills the text and the padding is cleared below.
   AllocateBuffer(static_cast<std::size_t>(size) + Padding);
   std::int32_t got = size > 0 ? source->Read(Buffer, size) : 0;
   if (got < 0) got = 0;
