@@ -1,11 +1,12 @@
 // The definition and tree records of compiled unit files: Write and Read of TDefinition
 // and TSyntaxTree. A chain is one record with its successors nested in it, and a tree one
-// record with its subtrees nested in it; both are written and read with an explicit stack
-// of open records, so a list of a million entries or a tree a million levels deep costs
-// heap, not stack. Names travel as text records and are re-entered into the reader's name
-// tables. A long chain is composed in parts on several threads and written in order. A file
-// is outside input: every read is bounded by what the stream holds, and a
-// value that would become a name-table reference without a text behind it is refused.
+// record with its subtrees nested in it; both are written and read without recursion (a
+// loop over a chain's members, a stack of open records below them), so a list of a million
+// entries or a tree a million levels deep costs heap, not stack. Names travel as text
+// records and are re-entered into the reader's name tables. The chains of a large unit are
+// composed in segments on several threads and written in order. A file is outside input:
+// every read is bounded by what the stream holds, and a value that would become a
+// name-table reference without a text behind it is refused.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
