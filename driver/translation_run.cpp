@@ -5,7 +5,12 @@
 // the compiling thread.
 #include "driver/translation_run.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <new>
+#include <optional>
+#include <thread>
 
 #include "codegen/code_generator.h"
 #include "compiler/compiler.h"
@@ -27,6 +32,53 @@ struct TRestingCells {
   ~TRestingCells() { Pool::SetRestingBytes(0); }
   TRestingCells(const TRestingCells&) = delete;
   TRestingCells& operator=(const TRestingCells&) = delete;
+};
+
+// Memory the system refuses ends the run as a fatal error does: one line in the form of a
+// diagnostic without position, naming the source, the exit code minus the message number,
+// and no output file. Only the first thread that runs out reports; any other waits for the
+// process to end.
+const TString* SourceOutOfMemory = nullptr;
+std::atomic<bool> OutOfMemoryReported{false};
+
+[[noreturn]] void ReportOutOfMemory() {
+  if (OutOfMemoryReported.exchange(true)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  if (SourceOutOfMemory) Console::Write(SourceOutOfMemory->View());
+  Console::Write(": Fatal: ");
+  Console::WriteLine(MessageText(msgOutOfMemory));
+  ExitWith(-msgOutOfMemory);
+}
+
+// The report above in place of the heap's exception while a translation runs.
+struct TOutOfMemoryReport {
+  explicit TOutOfMemoryReport(const TString* source) {
+    SourceOutOfMemory = source;
+    Previous = std::set_new_handler(ReportOutOfMemory);
+  }
+  ~TOutOfMemoryReport() { std::set_new_handler(Previous); }
+  TOutOfMemoryReport(const TOutOfMemoryReport&) = delete;
+  TOutOfMemoryReport& operator=(const TOutOfMemoryReport&) = delete;
+  std::new_handler Previous;
+};
+
+// While a generator that runs after the compilation writes its module, a run that ends at
+// once (memory running out) removes the unfinished file, as the pipeline's does.
+class TModuleRemovedAtExit {
+ public:
+  explicit TModuleRemovedAtExit(TCodeGenerator* generator) {
+    GetExitCleanup(&PreviousWork, &PreviousArgument);
+    SetExitCleanup(Remove, generator);
+  }
+  ~TModuleRemovedAtExit() { SetExitCleanup(PreviousWork, PreviousArgument); }
+  TModuleRemovedAtExit(const TModuleRemovedAtExit&) = delete;
+  TModuleRemovedAtExit& operator=(const TModuleRemovedAtExit&) = delete;
+
+ private:
+  void (*PreviousWork)(void*) = nullptr;
+  void* PreviousArgument = nullptr;
+  static void Remove(void* generator) { static_cast<TCodeGenerator*>(generator)->RemoveTemporaryFile(); }
 };
 
 // Creates the compiler for the source and copies the driver's settings into it.
@@ -93,6 +145,7 @@ TCompiler* CompileAgain(const TMain& main, TCompiler* first, std::int64_t printe
 // when that generator did not finish the unit, the unit is generated after compiling.
 void Translate(TMain& main) {
   std::int32_t start = Milliseconds();
+  TOutOfMemoryReport outOfMemory(main.SourceName);
   // With processors to spare, new memory is prepared on a thread of its own, and cells freed
   // on the other threads rest before the compiler writes them again.
   std::unique_ptr<Pool::TBlockSupply> supply;
@@ -126,13 +179,16 @@ void Translate(TMain& main) {
   }
   compiler->Listener = nullptr;
   pipeline.reset();
+  std::optional<TModuleRemovedAtExit> removal;
   if (!generated) {
     // The first generator goes first: it would remove the temporary file of the second.
     generator.reset();
     generator.reset(CreateGenerator(compiler, main));
+    removal.emplace(generator.get());
     generator->Generate();
   }
   generator->WriteToFile(main.OutputName);
+  removal.reset();
   if (!main.Quiet) main.ShowStatistics(compiler->LineCount, start, Milliseconds());
   // Releasing millions of nodes and definitions costs a fifth of a run; when the process
   // ends next, the system takes the memory back at once.

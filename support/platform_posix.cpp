@@ -31,6 +31,11 @@ void SetExitCleanup(void (*work)(void*), void* argument) {
   ExitCleanup = TExitCleanup{work, work ? argument : nullptr};
 }
 
+void GetExitCleanup(void (**work)(void*), void** argument) {
+  *work = ExitCleanup.Work;
+  *argument = ExitCleanup.Argument;
+}
+
 void ExitWith(std::int32_t code) {
   if (ExitCleanup.Work) ExitCleanup.Work(ExitCleanup.Argument);
   Console::Flush();

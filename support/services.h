@@ -18,6 +18,8 @@ constexpr std::uint32_t TagSyntaxTree = 0x8BF0A7AAu;
 // The one cleanup ExitWith runs before the process ends (a file being written that must not
 // outlive a failed run); null work removes it.
 void SetExitCleanup(void (*work)(void*), void* argument);
+// The cleanup set now (null work when none), for a cleanup that runs it after its own.
+void GetExitCleanup(void (**work)(void*), void** argument);
 
 // A to Z become a to z; every other byte is unchanged.
 inline unsigned char LowerChar(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }

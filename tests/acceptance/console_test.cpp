@@ -177,6 +177,29 @@ TEST(FailedRun, AnErrorLateInALargeModuleLeavesNoFile) {
   EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02", "prog.vsm"}));
 }
 
+// Memory the system refuses ends the run as a fatal error does: one line naming the source,
+// the exit code minus 73, and no output file. The unit needs far more memory than the
+// process may take; the limits reach from failing in the first declarations to failing
+// late in the module.
+TEST(FailedRun, RunningOutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#endif
+  std::string source;
+  for (int i = 0; i < 60000; ++i) {
+    source += "proc p" + std::to_string(i) + "(int a) ret int = (\n  int s = a * 2\n  ret s + 1\n)\n";
+  }
+  TSandbox box;
+  box.Write("prog.v02", source);
+  for (std::uint64_t megabytes : {48, 64, 96}) {
+    SCOPED_TRACE(megabytes);
+    TRun run = box.Run({"-q", "-y", "-x", "prog.v02"}, ".", megabytes << 20);
+    EXPECT_EQ(run.Output, "prog.v02: Fatal: out of memory\r\n");
+    EXPECT_EQ(run.ExitCode, FatalExit(73));
+    EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02"}));
+  }
+}
+
 TEST(FailedRun, UnwritableAssemblyFileIsReported) {
   const std::string line = "missing/prog.asm: Fatal: can't write assembly file\r\n";
   {

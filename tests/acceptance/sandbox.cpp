@@ -4,6 +4,7 @@
 #include "tests/acceptance/sandbox.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,7 +74,8 @@ void Drain(int outputEnd, int errorEnd, TRun* run) {
 
 }  // namespace
 
-TRun TSandbox::Run(const std::vector<std::string>& arguments, const std::string& directory) const {
+TRun TSandbox::Run(const std::vector<std::string>& arguments, const std::string& directory,
+                   std::uint64_t addressSpace) const {
   TRun run;
   int output[2];
   int error[2];
@@ -95,6 +97,10 @@ TRun TSandbox::Run(const std::vector<std::string>& arguments, const std::string&
     close(error[1]);
     close(0);
     if (chdir(workingDirectory.c_str()) != 0) _exit(126);
+    if (addressSpace != 0) {
+      rlimit limit{addressSpace, addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -41,8 +41,10 @@ class TSandbox {
   // The names of the entries of a directory of the sandbox, sorted.
   std::vector<std::string> List(const std::string& relative = ".") const;
 
-  // Runs v02c with the arguments, the working directory being `directory` of the sandbox.
-  TRun Run(const std::vector<std::string>& arguments, const std::string& directory = ".") const;
+  // Runs v02c with the arguments, the working directory being `directory` of the sandbox;
+  // a non-zero `addressSpace` limits the process's virtual memory to that many bytes.
+  TRun Run(const std::vector<std::string>& arguments, const std::string& directory = ".",
+           std::uint64_t addressSpace = 0) const;
 
  private:
   fs::path RootPath;

@@ -156,9 +156,9 @@ TEST(DiagnosticsTest, NumberOutsideTheTableWritesNull) {
   EXPECT_EQ(run.ExitStatus, 256 - 99);
 }
 
-TEST(DiagnosticsTest, MessageTableHoldsSeventyTwoMessages) {
+TEST(DiagnosticsTest, MessageTableHoldsSeventyThreeMessages) {
   TErrorMessages messages;
-  EXPECT_EQ(messages.Count, 73);
+  EXPECT_EQ(messages.Count, 74);
   EXPECT_EQ(messages.Get(0), "");
   EXPECT_EQ(messages.Get(1), "ok");
   EXPECT_EQ(messages.Get(13), "\"=\" expected");
@@ -168,9 +168,10 @@ TEST(DiagnosticsTest, MessageTableHoldsSeventyTwoMessages) {
   EXPECT_EQ(messages.Get(70), "can't write assembly file");
   EXPECT_EQ(messages.Get(71), "nesting too deep");
   EXPECT_EQ(messages.Get(72), "source file too large");
-  EXPECT_EQ(messages.Get(73).data(), nullptr);
-  for (std::int32_t n = 0; n < 73; ++n) EXPECT_EQ(MessageText(n), messages.Get(n)) << n;
-  EXPECT_EQ(MessageText(73), "(null)");
+  EXPECT_EQ(messages.Get(73), "out of memory");
+  EXPECT_EQ(messages.Get(74).data(), nullptr);
+  for (std::int32_t n = 0; n < 74; ++n) EXPECT_EQ(MessageText(n), messages.Get(n)) << n;
+  EXPECT_EQ(MessageText(74), "(null)");
   EXPECT_EQ(MessageText(-1), "(null)");
 }
 
