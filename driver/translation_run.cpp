@@ -2,7 +2,8 @@
 // output name, "Writing file: ", the code generator and the statistics. The compiler and the
 // generator run on threads with a large stack, so that deeply nested source (within the
 // parser's nesting limit) never exhausts the stack; a fatal diagnostic ends the process from
-// the compiling thread.
+// the compiling thread, and so does memory running out, on whichever thread. For the run the
+// pools get their block supply and resting bytes.
 #include "driver/translation_run.h"
 
 #include <atomic>
