@@ -136,29 +136,8 @@ class TUnitFileWriter final : public TStream {
   std::int32_t Handle;
 };
 
-// While the unit file is written, a run that ends at once (memory running out) removes it
-// before the cleanup that was set already runs.
-class TPartialUnitFile {
- public:
-  explicit TPartialUnitFile(const char* path) : Path(path) {
-    GetExitCleanup(&PreviousWork, &PreviousArgument);
-    SetExitCleanup(Remove, this);
-  }
-  ~TPartialUnitFile() { SetExitCleanup(PreviousWork, PreviousArgument); }
-  TPartialUnitFile(const TPartialUnitFile&) = delete;
-  TPartialUnitFile& operator=(const TPartialUnitFile&) = delete;
-
- private:
-  const char* Path;
-  void (*PreviousWork)(void*) = nullptr;
-  void* PreviousArgument = nullptr;
-
-  static void Remove(void* self) {
-    auto* partial = static_cast<TPartialUnitFile*>(self);
-    DeleteFile(partial->Path);
-    if (partial->PreviousWork) partial->PreviousWork(partial->PreviousArgument);
-  }
-};
+// Removes a unit file that a run ending at once (memory running out) leaves unfinished.
+void RemoveUnitFile(void* path) { DeleteFile(static_cast<const char*>(path)); }
 
 // A long list of the unit file is composed on this many threads at most.
 constexpr std::int32_t UnitWriteThreads = 8;
@@ -223,7 +202,7 @@ std::int32_t TCompiler::WriteUnit() {
 
   std::int32_t handle = OpenFile(path.Data, ModeWrite);
   if (handle == InvalidHandle) Error(msgCantWriteUnit);
-  TPartialUnitFile partial(path.Data);
+  TExitCleanupScope partial(RemoveUnitFile, path.Data);
   TUnitFileWriter stream(handle);
   stream.Write(UnitMagic, sizeof UnitMagic - 1);
   const TDefinition* const lists[] = {Units, Constants, Procedures, Classes};

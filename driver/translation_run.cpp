@@ -64,23 +64,9 @@ struct TOutOfMemoryReport {
   std::new_handler Previous;
 };
 
-// While a generator that runs after the compilation writes its module, a run that ends at
-// once (memory running out) removes the unfinished file, as the pipeline's does.
-class TModuleRemovedAtExit {
- public:
-  explicit TModuleRemovedAtExit(TCodeGenerator* generator) {
-    GetExitCleanup(&PreviousWork, &PreviousArgument);
-    SetExitCleanup(Remove, generator);
-  }
-  ~TModuleRemovedAtExit() { SetExitCleanup(PreviousWork, PreviousArgument); }
-  TModuleRemovedAtExit(const TModuleRemovedAtExit&) = delete;
-  TModuleRemovedAtExit& operator=(const TModuleRemovedAtExit&) = delete;
-
- private:
-  void (*PreviousWork)(void*) = nullptr;
-  void* PreviousArgument = nullptr;
-  static void Remove(void* generator) { static_cast<TCodeGenerator*>(generator)->RemoveTemporaryFile(); }
-};
+// Removes the unfinished module of a generator that runs after the compilation when the run
+// ends at once (memory running out), as the pipeline's is removed.
+void RemoveModule(void* generator) { static_cast<TCodeGenerator*>(generator)->RemoveTemporaryFile(); }
 
 // Creates the compiler for the source and copies the driver's settings into it.
 TCompiler* CreateCompiler(const TMain& main) {
@@ -180,12 +166,12 @@ void Translate(TMain& main) {
   }
   compiler->Listener = nullptr;
   pipeline.reset();
-  std::optional<TModuleRemovedAtExit> removal;
+  std::optional<TExitCleanupScope> removal;
   if (!generated) {
     // The first generator goes first: it would remove the temporary file of the second.
     generator.reset();
     generator.reset(CreateGenerator(compiler, main));
-    removal.emplace(generator.get());
+    removal.emplace(RemoveModule, generator.get());
     generator->Generate();
   }
   generator->WriteToFile(main.OutputName);

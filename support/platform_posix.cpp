@@ -31,9 +31,18 @@ void SetExitCleanup(void (*work)(void*), void* argument) {
   ExitCleanup = TExitCleanup{work, work ? argument : nullptr};
 }
 
-void GetExitCleanup(void (**work)(void*), void** argument) {
-  *work = ExitCleanup.Work;
-  *argument = ExitCleanup.Argument;
+TExitCleanupScope::TExitCleanupScope(void (*work)(void*), void* argument)
+    : Work(work), Argument(argument), PreviousWork(ExitCleanup.Work),
+      PreviousArgument(ExitCleanup.Argument) {
+  SetExitCleanup(Run, this);
+}
+
+TExitCleanupScope::~TExitCleanupScope() { SetExitCleanup(PreviousWork, PreviousArgument); }
+
+void TExitCleanupScope::Run(void* self) {
+  auto* scope = static_cast<TExitCleanupScope*>(self);
+  if (scope->Work) scope->Work(scope->Argument);
+  if (scope->PreviousWork) scope->PreviousWork(scope->PreviousArgument);
 }
 
 void ExitWith(std::int32_t code) {

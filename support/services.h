@@ -18,8 +18,23 @@ constexpr std::uint32_t TagSyntaxTree = 0x8BF0A7AAu;
 // The one cleanup ExitWith runs before the process ends (a file being written that must not
 // outlive a failed run); null work removes it.
 void SetExitCleanup(void (*work)(void*), void* argument);
-// The cleanup set now (null work when none), for a cleanup that runs it after its own.
-void GetExitCleanup(void (**work)(void*), void** argument);
+
+// A cleanup added to the one set while it lives: ExitWith runs it first, then the one that
+// was set before; at its end that one is set again.
+class TExitCleanupScope {
+ public:
+  TExitCleanupScope(void (*work)(void*), void* argument);
+  ~TExitCleanupScope();
+  TExitCleanupScope(const TExitCleanupScope&) = delete;
+  TExitCleanupScope& operator=(const TExitCleanupScope&) = delete;
+
+ private:
+  void (*Work)(void*);
+  void* Argument;
+  void (*PreviousWork)(void*);
+  void* PreviousArgument;
+  static void Run(void* self);
+};
 
 // A to Z become a to z; every other byte is unchanged.
 inline unsigned char LowerChar(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }

@@ -180,6 +180,31 @@ TEST(ServicesDeathTest, ExitWithRunsTheCleanupFirst) {
       testing::ExitedWithCode(252), "then flushedcleaned");
 }
 
+// A cleanup scope runs its own work, then the cleanup set before it; once it ends, only that
+// one runs again.
+TEST(ServicesDeathTest, CleanupScopeRunsBeforeTheOneItWasAddedTo) {
+  auto first = [](void*) { Console::Write("first."); };
+  auto second = [](void*) { Console::Write("second,"); };
+  EXPECT_EXIT(
+      {
+        Console::Flush();
+        dup2(2, 1);
+        SetExitCleanup(first, nullptr);
+        TExitCleanupScope scope(second, nullptr);
+        ExitWith(-4);
+      },
+      testing::ExitedWithCode(252), "^second,first.$");
+  EXPECT_EXIT(
+      {
+        Console::Flush();
+        dup2(2, 1);
+        SetExitCleanup(first, nullptr);
+        { TExitCleanupScope scope(second, nullptr); }
+        ExitWith(-4);
+      },
+      testing::ExitedWithCode(252), "^first.$");
+}
+
 // The console is sent to the standard error stream in the child, so the matcher sees
 // whatever ExitWith flushed before ending the process.
 TEST(ServicesDeathTest, ExitWithFlushesTheConsole) {
