@@ -16,23 +16,27 @@ bool IsVirtualEntry(const TDefinition* method) {
 void TCodeGenerator::EmitClasses(TDefinition* first) {
   for (TDefinition* classDefinition = first; classDefinition;
        classDefinition = classDefinition->Next) {
-    if (classDefinition->Value == 0) continue;
-    Emit("\r\n; Class definition\r\n");
-    CurrentClass = classDefinition;
-    std::string_view name = NameText(classDefinition->Value);
-    Emit(name);
-    Emit(" STRUC\r\n");
-    Emit("\t\t; fields\r\n");
-    if (classDefinition->Subdef1) EmitFields(classDefinition->Subdef1);
-    Emit("\t\t; the last item of the structure\r\n");
-    Emit("\t\t");
-    Emit(name);
-    Emit("?$SIZE DB ?\r\n");
-    Emit("\t\tENDS\r\n");
-    EmitVirtualTable(classDefinition);
-    if (classDefinition->Subdef2) EmitProcedures(classDefinition->Subdef2);
-    CurrentClass = nullptr;
+    EmitClass(classDefinition);
   }
+}
+
+void TCodeGenerator::EmitClass(TDefinition* classDefinition) {
+  if (classDefinition->Value == 0) return;
+  Emit("\r\n; Class definition\r\n");
+  CurrentClass = classDefinition;
+  std::string_view name = NameText(classDefinition->Value);
+  Emit(name);
+  Emit(" STRUC\r\n");
+  Emit("\t\t; fields\r\n");
+  if (classDefinition->Subdef1) EmitFields(classDefinition->Subdef1);
+  Emit("\t\t; the last item of the structure\r\n");
+  Emit("\t\t");
+  Emit(name);
+  Emit("?$SIZE DB ?\r\n");
+  Emit("\t\tENDS\r\n");
+  EmitVirtualTable(classDefinition);
+  if (classDefinition->Subdef2) EmitProcedures(classDefinition->Subdef2);
+  CurrentClass = nullptr;
 }
 
 // One DD per field whatever its type; an inherited field keeps its declaring class's name.

@@ -1,23 +1,23 @@
 // TCodeGenerator: turns the definitions and syntax trees of one compiled unit into the text
-// of one TASM module. Owns only its output (the body buffer or the writer of the file being
-// written, and two strings); borrows the compiler's lists, name tables and diagnostics. The
-// body is emitted into memory and written behind a header composed last; without smart
-// linking, where the header is known at the start, it can instead stream into the file.
+// of one TASM module. Owns only its output (the body buffer, or the module file and the held
+// text of a streamed module, and two strings); borrows the compiler's lists, name tables and
+// diagnostics. Run after the compilation it emits the whole body at once; streamed, it is
+// the compiler's declaration listener and emits every procedure as soon as it is complete.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "codegen/decimal.h"
-#include "codegen/generation_feed.h"
+#include "codegen/held_text.h"
 #include "compiler/compiler.h"
 #include "support/streams.h"
 #include "support/tstring.h"
-
-class TOutputWriter;
 
 class TCodeGenerator : public TObject {
  public:
@@ -40,6 +40,7 @@ class TCodeGenerator : public TObject {
   struct TLabel {
     char Text[16];
     std::size_t Length;
+    std::int32_t Number;
   };
   // Borrowed: the labels that "next" and "last" jump to; null outside loops.
   const TLabel* NextTarget = nullptr;
@@ -54,26 +55,39 @@ class TCodeGenerator : public TObject {
   TDefinition* CurrentClass = nullptr;
   TDefinition* CurrentProcedure = nullptr;
   std::int32_t SuperCall = 0;
-  // Borrowed, or null. Set when the generator runs while its unit is still being compiled:
-  // the walk over the unit's procedures then takes each next entry from the feed, the
-  // classes wait for the whole unit, and diagnostics are handed to the feed.
-  TGenerationFeed* Feed = nullptr;
 
   // Module layout (module.cpp).
   void Generate();
   // Writes header, body and footer; on failure one diagnostic line "can't write assembly
   // file" and the exit code minus 70, leaving no partial file.
   void WriteToFile(const TString* name);
-  // Called before Generate: without smart linking, the module is written into the
-  // temporary file of `name` while it is generated (header first), so that a large module
-  // is never held in memory; WriteToFile with the same name completes it. When that file
-  // cannot be made, the body stays in memory and WriteToFile reports the failure as usual.
+  // Called before Generate or streaming: the module goes into a file while it is generated
+  // (the temporary file of `name`, header first; with smart linking, whose header needs
+  // the section count, a scratch file), so that a large module is never held in memory;
+  // WriteToFile with the same name completes it. When that file cannot be made, the body
+  // stays in memory and WriteToFile reports the failure as usual.
   void BeginOutput(const TString* name);
   // Closes and removes the temporary file (before a fatal diagnostic, or after a failure).
   void DiscardOutput();
-  // Removes the temporary file by name only, without touching the open stream: safe from
-  // another thread while the module is written, for a process about to end.
-  void RemoveTemporaryFile() const;
+  static void RemoveOutput(void* generator) {
+    static_cast<TCodeGenerator*>(generator)->DiscardOutput();
+  }
+
+  // Streaming (streaming.cpp). As the compiler's listener, the generator emits the units
+  // section once the imports are read and each procedure once it is complete, in the
+  // order and with the labels of Generate: a procedure that follows one whose body comes
+  // later, and every class, is held as text until what comes before it is written.
+  // Diagnostics wait for the end of the compilation (ReportDeferred), where a generator
+  // that runs afterwards gives them. FinishStreaming completes the body.
+  TDeclarationListener* Listener() { return &StreamListener; }
+  // Whether the module can be streamed: BeginOutput made its file.
+  bool Streams() const { return Module != nullptr; }
+  void ReportDeferred();
+  void FinishStreaming();
+  // True when the compiler replaced an imported heading that text already emitted depends
+  // on: the streamed module is not what Generate would write, and the unit has to be
+  // generated after a compilation of its own.
+  bool Stale() const { return StreamStale; }
   // Emit and the other writers gather text in a buffer of their own and hand it to Body in
   // large pieces; FlushBody completes Body (Generate and WriteToFile call it at their end).
   void Emit(std::string_view text) {
@@ -127,6 +141,7 @@ class TCodeGenerator : public TObject {
   void EmitWithLabel(std::string_view before, const TLabel& label, std::string_view after) {
     BodyWritten = 1;
     char* out = CopyText(Reserve(before.size() + sizeof label.Text + after.size()), before);
+    if (Held) RelocateAt(out + 3, THeldText::nkLabel, label.Number);
     std::memcpy(out, label.Text, sizeof label.Text);
     Commit(CopyText(out + label.Length, after));
   }
@@ -195,6 +210,7 @@ class TCodeGenerator : public TObject {
 
   // Classes (classes.cpp).
   void EmitClasses(TDefinition* first);
+  void EmitClass(TDefinition* classDefinition);
   void EmitFields(TDefinition* first);
   void EmitVirtualTable(TDefinition* classDefinition);
 
@@ -230,28 +246,111 @@ class TCodeGenerator : public TObject {
     char* out = CopyText(Reserve(before.size() + Decimal::MaxLength + after.size()), before);
     Commit(CopyText(Decimal::Write(out, number), after));
   }
-  TLabel NextLabel(const char (&prefix)[4]) {
+  TLabel NextLabel(const char (&prefix)[4]) { return NumberedLabel(prefix, ++LabelCount); }
+
+ public:
+  static TLabel NumberedLabel(const char (&prefix)[4], std::int32_t number) {
     TLabel label{};
     std::memcpy(label.Text, prefix, 3);
-    label.Length =
-        static_cast<std::size_t>(Decimal::Write(label.Text + 3, ++LabelCount) - label.Text);
+    label.Length = static_cast<std::size_t>(Decimal::Write(label.Text + 3, number) - label.Text);
+    label.Number = number;
     return label;
   }
-  // Owned: the writer of the temporary file the module streams into after BeginOutput, else
-  // null. While streaming, FlushBody hands Pending itself to it and takes a free buffer back.
-  std::unique_ptr<TOutputWriter> Output;
+
+ private:
+  // Where FlushBody hands the text: Body when null, else the module file or held text
+  // (then also Held, which records where label and section numbers stand).
+  TTextSink* Sink = nullptr;
+  THeldText* Held = nullptr;
+  void RelocateAt(const char* at, THeldText::TNumberKind kind, std::int32_t value) {
+    Held->Relocate(Held->Size() + (at - Pending.get()), kind, value);
+  }
+  // Makes `model` the one in force before text that needs it, with `text` as the switch;
+  // in held text whose model before is not known, the switch is left to the splice.
+  void SwitchModel(std::int32_t model, std::string_view text);
+  // The module file: the temporary file of the output, or with smart linking the scratch
+  // file of the body; its handle is owned.
+  std::unique_ptr<TModuleText> Module;
+  std::int32_t ModuleHandle = -1;
   TString OutputTemporary;
-  // Bytes written into Output; a module stops fitting at 2 GB, as the body in memory does.
-  std::int64_t OutputBytes = 0;
-  std::int32_t OutputFailed = 0;
-  void PutOutput(std::string_view text);
-  bool CountOutput(std::size_t length);
-  void HandOverPending();
-  void FinishOutput();
+  TString OutputDirectory;
+  // Runs emit() with `sink` taking the text and the live counts (LabelCount, SymbolCount,
+  // StdcallModel) taken from and given back to it. `order` places the diagnostics of what
+  // is emitted in the order of the module (see ReportDeferred).
+  template <class F>
+  void EmitInto(TTextSink* sink, std::int64_t order, F emit) {
+    EmitInto(sink, order, [](void* work) { (*static_cast<F*>(work))(); }, &emit);
+  }
+  void EmitInto(TTextSink* sink, std::int64_t order, void (*emit)(void*), void* work);
   [[noreturn]] void ReportWriteFailure();
+  void WriteStreamedModule();
   void EmitLargeText(std::string_view text);
   void EmitUnitsSection(const TString* versionLine);
+  void EmitUnitsSection();
   void ComposeHeader(TString* header) const;
+
+  // Streaming (streaming.cpp).
+  class TStreamListener final : public TDeclarationListener {
+   public:
+    explicit TStreamListener(TCodeGenerator* generator) : Generator(generator) {}
+    void ImportsRead() override { Generator->StreamImportsRead(); }
+    void DeclarationRead(const std::vector<TDefinition*>& bodies) override {
+      Generator->StreamDeclarationRead(bodies);
+    }
+    void ProcedureReplaced(const TDefinition* heading) override {
+      Generator->StreamProcedureReplaced(heading);
+    }
+
+   private:
+    TCodeGenerator* Generator;
+  };
+  TStreamListener StreamListener{this};
+  // A procedure of the unit's list whose body comes later, and the text of the entries
+  // after it up to the next such procedure.
+  struct TPendingEntry {
+    TDefinition* Procedure;
+    std::int64_t Order;
+    std::unique_ptr<THeldText> Following;
+  };
+  // A diagnostic kept for ReportDeferred.
+  struct TDeferred {
+    std::int64_t Order;
+    std::int32_t Line;
+    std::int32_t Position;
+    std::int32_t Message;
+    bool AtNode;
+    bool Fatal;
+  };
+  bool Streaming = false;
+  bool StreamStale = false;
+  // The last entry of the procedure list that the walk has passed, and its place.
+  TDefinition* WalkedTo = nullptr;
+  std::int64_t WalkedCount = 0;
+  std::vector<TPendingEntry> PendingEntries;
+  std::unordered_set<const TDefinition*> PendingProcedures;
+  // The class list likewise, for the order of diagnostics, and the text of every class of
+  // the unit emitted when its declaration was complete.
+  TDefinition* ClassesWalkedTo = nullptr;
+  std::unordered_map<const TDefinition*, std::int64_t> ClassOrder;
+  std::unordered_map<const TDefinition*, std::unique_ptr<THeldText>> ClassTexts;
+  // Imported procedures named in emitted text.
+  std::unordered_set<const TDefinition*> ReferencedImports;
+  std::vector<TDeferred> Deferred;
+  std::int64_t DeferOrder = 0;
+  // Thrown by Error while streaming, once the diagnostic is kept; caught in EmitInto.
+  struct TGenerationStopped {};
+  void Defer(const TSyntaxTree* node, std::int32_t message, bool fatal);
+  void StreamImportsRead();
+  void StreamDeclarationRead(const std::vector<TDefinition*>& bodies);
+  void StreamProcedureReplaced(const TDefinition* heading);
+  void WalkProcedures();
+  bool OnlyImportedAhead() const;
+  void CompletePending(TDefinition* procedure);
+  void WalkClasses();
+  void EmitClassText(TDefinition* classDefinition);
+  TTextSink* TailSink();
+  void Splice(THeldText* text, TTextSink* into);
+  void EmitListEntry(TDefinition* procedure);
 
   // Procedures (procedures.cpp).
   void EmitExternalDeclaration(const TDefinition* procedure);

@@ -157,7 +157,7 @@ void TCodeGenerator::EmitConstantArray(TSyntaxTree* node) {
   if (elementType == tyStr) {
     EmitWithLabel("\t; array of pointers to string data\r\n\t", arrayLabel, "\tLABEL\tbyte\r\n");
     for (std::int32_t n = firstElementLabel; n <= LabelCount; ++n) {
-      EmitWithNumber("\t\tDD\tVAR", n, "\r\n");
+      EmitWithLabel("\t\tDD\t", NumberedLabel("VAR", n), "\r\n");
     }
   }
   EmitWithLabel("\t.CODE\r\n\t\t; load array address into EAX\r\n\t\tLEA\tEAX, ", arrayLabel,

@@ -2,15 +2,14 @@
 // section, procedures, classes), the write primitives every other topic emits through, label
 // numbering, the smart-linking frames, the naming of procedure and variable symbols, the
 // diagnostics at a node, and WriteToFile, which puts the header (composed last, because it
-// counts the smart-linking sections) before the body and the footer after it. Without smart
-// linking the module streams instead, through a TOutputWriter, into its temporary file.
+// counts the smart-linking sections) before the body and the footer after it. After
+// BeginOutput the body goes into a file as it is generated instead (see TModuleText).
 #include "codegen/code_generator.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "codegen/output_writer.h"
 #include "support/services.h"
 
 namespace {
@@ -34,10 +33,6 @@ constexpr std::string_view Footer =
 
 // The assembly file is written under this suffix and renamed into place when complete.
 constexpr std::string_view TemporarySuffix = ".part";
-
-// The writer's thread pays when it has a processor of its own beside the compiler, the
-// tokenizer and the generator; otherwise it would only take turns with them.
-bool WriterThreadPays() { return ProcessorCount() >= 4; }
 
 // The pieces of the type code in a symbol (see EmitTypeCode); the letters are indexed by
 // the base type, every kind of object being "x" followed by its class name.
@@ -151,62 +146,19 @@ TString* LabelText(const TCodeGenerator::TLabel& label) {
   return new TString(std::string_view(label.Text, label.Length));
 }
 
-// Collects the output in large pieces so that a module of any size takes few writes.
-class TFileWriter {
- public:
-  static constexpr std::int32_t BufferSize = 1 << 20;
-
-  explicit TFileWriter(const TString* name) : File(name, ModeWrite), Buffer(new char[BufferSize]) {
-    Failed = File.Status != 0 || File.Handle == InvalidHandle;
+// Writes the whole of a memory stream from its beginning through the writer.
+bool PutStream(TFileWriter* writer, TStream* source) {
+  source->SetPosition(0);
+  std::int32_t left = source->GetSize();
+  char piece[1 << 16];
+  while (left > 0) {
+    std::int32_t part = left < static_cast<std::int32_t>(sizeof piece) ? left : static_cast<std::int32_t>(sizeof piece);
+    if (source->Read(piece, part) != part) return false;
+    writer->Put(piece, static_cast<std::size_t>(part));
+    left -= part;
   }
-
-  bool Failed = false;
-
-  void Put(std::string_view text) {
-    while (!text.empty() && !Failed) {
-      std::size_t part = Room() < text.size() ? Room() : text.size();
-      std::memcpy(Buffer.get() + Used, text.data(), part);
-      Used += static_cast<std::int32_t>(part);
-      text.remove_prefix(part);
-      if (Used == BufferSize) Flush();
-    }
-  }
-
-  // Copies the whole of a stream from its beginning.
-  void PutStream(TStream* source) {
-    source->SetPosition(0);
-    std::int32_t left = source->GetSize();
-    while (left > 0 && !Failed) {
-      std::int32_t part =
-          static_cast<std::int32_t>(Room()) < left ? static_cast<std::int32_t>(Room()) : left;
-      if (source->Read(Buffer.get() + Used, part) != part) {
-        Failed = true;
-        return;
-      }
-      Used += part;
-      left -= part;
-      if (Used == BufferSize) Flush();
-    }
-  }
-
-  void Flush() {
-    if (Failed || Used == 0) return;
-    if (File.Write(Buffer.get(), Used) != Used) Failed = true;
-    Used = 0;
-  }
-
-  void Close() {
-    Flush();
-    File.Close();
-  }
-
- private:
-  std::size_t Room() const { return static_cast<std::size_t>(BufferSize - Used); }
-
-  TFileStream File;
-  std::unique_ptr<char[]> Buffer;
-  std::int32_t Used = 0;
-};
+  return true;
+}
 
 }  // namespace
 
@@ -243,16 +195,26 @@ TCodeGenerator::~TCodeGenerator() {
 // The body: units section, the unit's procedures, then its classes with their methods.
 // Constants produce no text; their values were copied into the trees that use them.
 void TCodeGenerator::Generate() {
+  auto body = [this] {
+    EmitUnitsSection();
+    CurrentClass = nullptr;
+    EmitProcedures(Procedures);
+    NewLine();
+    EmitClasses(Classes);
+    NewLine();
+  };
+  if (Module) {
+    EmitInto(Module.get(), 0, body);
+    return;
+  }
+  body();
+  FlushBody();
+}
+
+void TCodeGenerator::EmitUnitsSection() {
   TString versionLine("Translator version ");
   versionLine.Append(Version);
   EmitUnitsSection(&versionLine);
-  CurrentClass = nullptr;
-  EmitProcedures(Procedures);
-  NewLine();
-  if (Feed) Feed->AwaitUnit();
-  EmitClasses(Classes);
-  NewLine();
-  FlushBody();
 }
 
 // The unit's own label "$" + unit name (source file name without directory and extension),
@@ -291,8 +253,8 @@ void TCodeGenerator::EmitUnitsSection(const TString* versionLine) {
 void TCodeGenerator::WriteToFile(const TString* name) {
   if (name != nullptr) FileName->Assign(name);
   FlushBody();
-  if (Output) {
-    FinishOutput();
+  if (Module) {
+    WriteStreamedModule();
     return;
   }
   if (FileName->Length == 0 || Body == nullptr || BodyWritten == 0) return;
@@ -301,13 +263,16 @@ void TCodeGenerator::WriteToFile(const TString* name) {
   TString temporary(*FileName);
   temporary.Append(TemporarySuffix);
   bool failed = BodyOverflow != 0;
-  if (!failed) {
-    TFileWriter writer(&temporary);
-    writer.Put(header.View());
-    writer.PutStream(Body);
-    writer.Put(Footer);
-    writer.Close();
-    failed = writer.Failed;
+  std::int32_t handle = failed ? InvalidHandle : OpenFile(temporary.Data, ModeWrite);
+  if (handle == InvalidHandle) {
+    failed = true;
+  } else {
+    TFileWriter writer(handle);
+    writer.Put(header.Data, static_cast<std::size_t>(header.Length));
+    failed = !PutStream(&writer, Body);
+    writer.Put(Footer.data(), Footer.size());
+    failed = !writer.Flush() || failed;
+    CloseFile(handle);
   }
   if (!failed && RenameFile(temporary.Data, FileName->Data)) return;
   DeleteFile(temporary.Data);
@@ -321,69 +286,71 @@ void TCodeGenerator::ReportWriteFailure() {
   ExitWith(-msgCantWriteAssembly);
 }
 
+// The temporary file of the output takes the header at once; with smart linking the body
+// goes into a scratch file first, since the header counts its sections.
 void TCodeGenerator::BeginOutput(const TString* name) {
-  if (SmartLinking || name == nullptr || name->Length == 0 || Output) return;
+  if (name == nullptr || name->Length == 0 || Module) return;
   FileName->Assign(name);
   OutputTemporary.Assign(name);
   OutputTemporary.Append(TemporarySuffix);
-  auto writer = std::make_unique<TOutputWriter>(&OutputTemporary, WriterThreadPays());
-  if (!writer->Opened()) return;
-  Output = std::move(writer);
+  OutputDirectory.Assign(name);
+  ExtractPath(&OutputDirectory);
+  ModuleHandle = SmartLinking ? CreateTemporaryFile(OutputDirectory.Data)
+                              : OpenFile(OutputTemporary.Data, ModeWrite);
+  if (ModuleHandle == InvalidHandle) return;
+  Module = std::make_unique<TModuleText>(ModuleHandle);
+  Sink = Module.get();
+  if (SmartLinking) return;
   TString header;
   ComposeHeader(&header);
-  PutOutput(header.View());
+  Module->Put(header.View());
 }
 
-void TCodeGenerator::PutOutput(std::string_view text) {
-  if (CountOutput(text.size())) Output->Put(text);
-}
-
-// Once the module passes 2 GB, nothing more is handed to the writer and the file fails.
-bool TCodeGenerator::CountOutput(std::size_t length) {
-  if (OutputFailed || length == 0) return false;
-  OutputBytes += static_cast<std::int64_t>(length);
-  if (OutputBytes <= INT32_MAX) return true;
-  OutputFailed = 1;
-  return false;
-}
-
-// The full buffer itself goes to the writer, and the free one it gives back is filled next.
-void TCodeGenerator::HandOverPending() {
-  auto length = static_cast<std::size_t>(Cursor - Pending.get());
-  auto capacity = static_cast<std::size_t>(Limit - Pending.get());
-  if (CountOutput(length)) {
-    TOutputPiece free = Output->HandOver(TOutputPiece{std::move(Pending), capacity, length});
-    Pending = std::move(free.Data);
-    capacity = free.Capacity;
-  }
-  Cursor = Pending.get();
-  Limit = Cursor + capacity;
-}
-
-// A module with no body is not written, as without streaming.
-void TCodeGenerator::FinishOutput() {
+// A module with no body is not written, as without a module file. The whole file must stay
+// below 2 GB, as the body in memory must.
+void TCodeGenerator::WriteStreamedModule() {
   if (BodyWritten == 0) {
     DiscardOutput();
     return;
   }
-  PutOutput(Footer);
-  bool written = Output->Finish();
-  bool failed = OutputFailed != 0 || !written;
-  Output.reset();
+  bool failed = false;
+  if (SmartLinking) {
+    TString header;
+    ComposeHeader(&header);
+    failed = !Module->Flush();
+    std::int32_t handle = OpenFile(OutputTemporary.Data, ModeWrite);
+    if (handle == InvalidHandle) {
+      failed = true;
+    } else {
+      TModuleText file(handle);
+      file.Put(header.View());
+      file.PutFileBytes(ModuleHandle, 0, Module->Size());
+      file.Put(Footer);
+      failed = !file.Flush() || failed || file.Size() > INT32_MAX;
+      CloseFile(handle);
+    }
+  } else {
+    Module->Put(Footer);
+    failed = !Module->Flush() || Module->Size() > INT32_MAX;
+  }
+  Sink = nullptr;
+  Module.reset();
+  CloseFile(ModuleHandle);
+  ModuleHandle = InvalidHandle;
   if (!failed && RenameFile(OutputTemporary.Data, FileName->Data)) return;
   DeleteFile(OutputTemporary.Data);
   ReportWriteFailure();
 }
 
 void TCodeGenerator::DiscardOutput() {
-  if (!Output) return;
-  Output->Discard();
-  Output.reset();
+  if (!Module) return;
+  FlushBody();
+  Sink = nullptr;
+  Held = nullptr;
+  Module.reset();
+  CloseFile(ModuleHandle);
+  ModuleHandle = InvalidHandle;
   DeleteFile(OutputTemporary.Data);
-}
-
-void TCodeGenerator::RemoveTemporaryFile() const {
-  if (OutputTemporary.Length > 0) DeleteFile(OutputTemporary.Data);
 }
 
 void TCodeGenerator::ComposeHeader(TString* header) const {
@@ -400,17 +367,13 @@ void TCodeGenerator::ComposeHeader(TString* header) const {
 
 void TCodeGenerator::FlushBody() {
   if (Cursor == Pending.get()) return;
-  if (Output) {
-    HandOverPending();
-    return;
-  }
   AppendToBody(Pending.get(), static_cast<std::int32_t>(Cursor - Pending.get()));
   Cursor = Pending.get();
 }
 
 void TCodeGenerator::AppendToBody(const char* text, std::int32_t length) {
-  if (Output) {
-    PutOutput(std::string_view(text, static_cast<std::size_t>(length)));
+  if (Sink) {
+    Sink->Put(text, static_cast<std::size_t>(length));
     return;
   }
   if (Body->Write(text, length) != length) BodyOverflow = 1;
@@ -448,7 +411,9 @@ TString* TCodeGenerator::NewDataLabel() { return LabelText(MakeDataLabel()); }
 void TCodeGenerator::SmartLinkBegin() {
   if (!SmartLinking) return;
   Emit("\r\n; init smart linking\r\nEMIT_BODY = 0\r\nifdef SMART_LINKING\r\n  ifdef SYMBOL_");
-  EmitNumber(++SymbolCount);
+  char* out = Reserve(Decimal::MaxLength);
+  if (Held) RelocateAt(out, THeldText::nkSymbol, SymbolCount + 1);
+  Commit(Decimal::Write(out, ++SymbolCount));
   Emit(
       "\r\n    EMIT_BODY = 1\r\n  endif\r\nelse\r\n  EMIT_BODY = 1\r\nendif\r\n\r\nif "
       "EMIT_BODY\r\n");
@@ -479,6 +444,9 @@ void TCodeGenerator::EmitTypeCode(std::int32_t type, TTokenValue className) {
 // Overloads and methods of different classes never share a symbol (see TProcedureSymbol).
 void TCodeGenerator::EmitProcedureName(const TDefinition* procedure) {
   if (procedure == nullptr) return;
+  if (Streaming && (procedure->Flags & dfImported) && procedure->Parent == nullptr) {
+    ReferencedImports.insert(procedure);
+  }
   TProcedureSymbol symbol(procedure);
   Commit(symbol.Put(Reserve(symbol.Size())));
 }
@@ -538,11 +506,11 @@ void TCodeGenerator::ExternTableIfSmart(std::string_view className) {
 
 // The compiler's Tree becomes the node, so that the "-d" listing printed first shows it.
 void TCodeGenerator::Error(TSyntaxTree* node, std::int32_t message) {
-  DiscardOutput();
-  if (Feed) {
-    Feed->Defer(node, message, true);
+  if (Streaming) {
+    Defer(node, message, true);
     throw TGenerationStopped();
   }
+  DiscardOutput();
   if (Compiler == nullptr) ExitWith(-message);
   Compiler->Tree = node;
   if (node == nullptr) Compiler->Error(message);
@@ -550,8 +518,8 @@ void TCodeGenerator::Error(TSyntaxTree* node, std::int32_t message) {
 }
 
 void TCodeGenerator::Warning(TSyntaxTree* node, std::int32_t message) {
-  if (Feed) {
-    Feed->Defer(node, message, false);
+  if (Streaming) {
+    Defer(node, message, false);
     return;
   }
   if (Compiler == nullptr) return;

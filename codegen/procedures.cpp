@@ -21,23 +21,24 @@ bool PushesFirstArgumentFirst(std::int32_t convention) {
 
 // Walks the chain with a loop. A definition belongs here when its Parent is CurrentClass:
 // unit-level procedures have none, and a class's list also holds copies of inherited methods,
-// which their own class emits. With a feed, the unit's list is followed through it.
+// which their own class emits.
 void TCodeGenerator::EmitProcedures(TDefinition* first) {
-  bool fed = Feed != nullptr && first == Procedures;
-  for (TDefinition* procedure = first; procedure != nullptr;
-       procedure = fed ? Feed->NextProcedure(procedure) : procedure->Next) {
-    if (procedure->Value == 0) continue;
-    if (procedure->Flags & (dfImported | dfExtern)) {
-      if (procedure->Parent == CurrentClass) EmitExternalDeclaration(procedure);
-      continue;
-    }
-    if (procedure->Parent == CurrentClass) {
-      CurrentProcedure = procedure;
-      EmitProcedureDefinition(procedure);
-      if (fed) Feed->Generated(procedure);
-    }
-    CurrentProcedure = nullptr;
+  for (TDefinition* procedure = first; procedure != nullptr; procedure = procedure->Next) {
+    EmitListEntry(procedure);
   }
+}
+
+void TCodeGenerator::EmitListEntry(TDefinition* procedure) {
+  if (procedure->Value == 0) return;
+  if (procedure->Flags & (dfImported | dfExtern)) {
+    if (procedure->Parent == CurrentClass) EmitExternalDeclaration(procedure);
+    return;
+  }
+  if (procedure->Parent == CurrentClass) {
+    CurrentProcedure = procedure;
+    EmitProcedureDefinition(procedure);
+  }
+  CurrentProcedure = nullptr;
 }
 
 // The object pointer of a method is one more argument word.
@@ -53,24 +54,27 @@ std::int32_t TCodeGenerator::ArgumentWords(const TDefinition* procedure) {
 // Externals with an explicit name follow the STDCALL model, the others the C model; a model
 // line pair is written only when the model changes.
 void TCodeGenerator::EmitExternalDeclaration(const TDefinition* procedure) {
-  if (procedure->ExternalName != 0 && StdcallModel != 1) {
-    StdcallModel = 1;
-    Emit(".MODEL FLAT, STDCALL\r\n.CODE\r\n");
-  }
-  if (procedure->ExternalName == 0 && StdcallModel != 0) {
-    StdcallModel = 0;
-    Emit(".MODEL FLAT, C\r\n.CODE\r\n");
+  if (procedure->ExternalName != 0) {
+    SwitchModel(msStdcall, ".MODEL FLAT, STDCALL\r\n.CODE\r\n");
+  } else {
+    SwitchModel(msC, ".MODEL FLAT, C\r\n.CODE\r\n");
   }
   EmitWithProcedure("EXTRN ", procedure, ": NEAR\r\n");
 }
 
+void TCodeGenerator::SwitchModel(std::int32_t model, std::string_view text) {
+  if (StdcallModel == model) return;
+  if (StdcallModel == msUnknown) {
+    Held->SetFixUp(Held->Size() + (Cursor - Pending.get()), model, text);
+  } else {
+    Emit(text);
+  }
+  StdcallModel = model;
+}
+
 // "@@end" is the target of every "ret"; LOCALS in the header keeps it local to the PROC.
 void TCodeGenerator::EmitProcedureDefinition(TDefinition* procedure) {
-  if (StdcallModel == 1) {
-    StdcallModel = 0;
-    Emit("\r\n.MODEL FLAT, C\r\n");
-    Emit(".CODE\r\n");
-  }
+  SwitchModel(msC, "\r\n.MODEL FLAT, C\r\n.CODE\r\n");
   SmartLinkBegin();
   TFrameScope frame(this);
   EmitWithProcedureTwice("\r\n; Procedure definition\r\nPUBLIC ", procedure, "\r\n",

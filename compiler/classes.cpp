@@ -11,9 +11,8 @@
 std::int32_t TCompiler::ParseClassDeclaration() {
   if (!AcceptWord(rwClass)) return 0;
   if (!ParseIdentifier()) Error(msgIdentifierExpected);
-  auto* classDefinition = new TDefinition(ctClass, 2, Tree);
-  delete Tree;
-  Tree = nullptr;
+  TToken name = TakeName();
+  auto* classDefinition = new TDefinition(ctClass, 2, &name);
   CurrentClass = classDefinition;
   Members = TMemberLists();
   ParseParentClause();

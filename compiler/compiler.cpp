@@ -27,6 +27,7 @@ TSyntaxTree* MakeStatement(std::int32_t kind, std::int32_t value, TSyntaxTree* l
 
 // Compiles the whole unit, prints the "-d" listing and records the lines read.
 void TCompiler::Compile() {
+  TArenaScope unit(&UnitArena);
   CompileUnit();
   if (DisplayTables) PrintTables();
   LineCount = Tokens->Source ? Tokens->Source->Line : 0;
@@ -43,18 +44,42 @@ void TCompiler::CompileUnit() {
   }
   ParseImports();
   if (Listener) Listener->ImportsRead();
-  // Reading units enters names in the name tables, so the scanner may only run ahead of
-  // the parser once the imports are read.
-  if (ReadAhead) Tokens->StartReadingAhead();
   if (!ParseDeclaration()) Error(msgDeclarationExpected);
   do {
-    if (Listener) Listener->DeclarationRead();
+    DeclarationDone();
   } while (ParseDeclaration());
   if (!AtEndOfFile()) Error(msgEndOfFileExpected);
-  Tokens->StopReadingAhead();
   if (!NoStartupCode) MakeStartupProcedure();
-  if (Listener) Listener->UnitRead();
   if (!WriteUnit()) Error(msgCantWriteUnit);
+}
+
+// While a listener takes the declarations, nothing reads the source before the lookahead
+// token again (trees hold positions and name-table entries, not text), so the text read
+// more than a megabyte ago is released too.
+void TCompiler::DeclarationDone() {
+  if (Listener == nullptr) return;
+  Listener->DeclarationRead(ParsedBodies);
+  ReleaseBodies();
+  if (TCompilerStream* source = Tokens->Source) {
+    source->ReleaseBefore(source->GetPosition() - (1 << 20));
+  }
+}
+
+void TCompiler::ReleaseBodies() {
+  if (ParsedBodies.empty()) return;
+  if (ReleasedBody == nullptr) {
+    TArenaScope unit(&UnitArena);
+    ReleasedBody = new TSyntaxTree(ctStatement, tkReservedWord, rwNull, -1, -1);
+  }
+  for (TDefinition* procedure : ParsedBodies) {
+    procedure->Code = ReleasedBody;
+    procedure->Subdef2 = nullptr;
+  }
+  ParsedBodies.clear();
+  // Scratch links that may still name a released local.
+  Qualifier = nullptr;
+  Declared = nullptr;
+  BodyArena.Reset();
 }
 
 // import-list: "import" name {"," name}

@@ -11,19 +11,20 @@
 
 #include "parser/statements.h"
 
-// Told by CompileUnit, on the compiling thread, how far the unit has been read, so that a
-// code generator can work on the finished procedures while the rest is still being read.
-class TCompileListener {
+// Told by the unit compiler, on its thread, what it has finished, so that a code generator
+// can turn each procedure body into text while its tree is fresh and let the memory of the
+// tree be used again for the next body.
+class TDeclarationListener {
  public:
-  virtual ~TCompileListener() = default;
+  virtual ~TDeclarationListener() = default;
   // The imports are read: the list of units is final.
   virtual void ImportsRead() = 0;
-  // One more declaration of the unit is complete.
-  virtual void DeclarationRead() = 0;
-  // Every declaration is read, the startup procedure included; the unit file comes next.
-  virtual void UnitRead() = 0;
-  // A procedure of the unit's list (an imported heading) is about to be rewritten in place.
-  virtual void ProcedureReplaced() = 0;
+  // One more declaration of the unit is complete; `bodies` are the procedures and methods
+  // whose bodies it read. The listener is done with them when it returns: the compiler
+  // then releases the bodies.
+  virtual void DeclarationRead(const std::vector<TDefinition*>& bodies) = 0;
+  // An imported procedure heading of the unit's list is about to be replaced in place.
+  virtual void ProcedureReplaced(const TDefinition* heading) = 0;
 };
 
 class TCompiler : public TStatements {
@@ -31,10 +32,9 @@ class TCompiler : public TStatements {
   using TStatements::TStatements;
   const char* ClassName() const override { return "TCompiler"; }
 
-  // Borrowed, or null.
-  TCompileListener* Listener = nullptr;
-  // Scan the tokens after the imports on a second thread (TTokenStream::StartReadingAhead).
-  std::int32_t ReadAhead = 0;
+  // Borrowed, or null. While it is set, procedure bodies are parsed into BodyArena and
+  // released after each declaration (ReleaseBodies).
+  TDeclarationListener* Listener = nullptr;
 
   std::int32_t ParseTypeName() override;
   TDefinition* FindOverload(TSyntaxTree* node, TDefinition* candidates, std::int32_t accessLevel,
@@ -79,12 +79,24 @@ class TCompiler : public TStatements {
   void ImportUsedUnits(TDefinition* unitList);
   void ResolveParents(TDefinition* first);
 
+  // After the listener has had them: the bodies parsed into BodyArena are released. Each
+  // procedure keeps a body marker in Code (it is defined) and drops its locals.
+  void ReleaseBodies();
+
  private:
+  // The procedures whose bodies are in BodyArena, and the one-node marker that stands for
+  // a released body (in UnitArena).
+  std::vector<TDefinition*> ParsedBodies;
+  TSyntaxTree* ReleasedBody = nullptr;
+  void DeclarationDone();
+
   TDefinition* FindEntryMethod(TTokenValue mainName, TDefinition** entryClass);
   TSyntaxTree* MakeStartupBody(TDefinition* entry, TDefinition* declaring, TDefinition* variable);
   std::int32_t SetConvention(std::int32_t convention);
   void ParseExternalName();
   void ParseResultType();
+  void ParseBody();
+  TToken TakeName();
   void RegisterProcedure();
   void ReplaceHeading(TDefinition* earlier);
   void MakeResult(TDefinition* procedure);

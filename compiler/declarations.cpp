@@ -79,13 +79,22 @@ std::int32_t TCompiler::ParseLocalDeclaration() {
   return 1;
 }
 
+// The name just parsed, as a token; its node is released before the definition that takes
+// the name is made, so the node's memory is used again.
+TToken TCompiler::TakeName() {
+  TToken name;
+  name.Assign(Tree);
+  delete Tree;
+  Tree = nullptr;
+  return name;
+}
+
 // variable: name ["[" [expression] "]"] ["=" initial-value]
 // Declared := the new variable (Scope the current Visibility), its initial value in Code.
 std::int32_t TCompiler::ParseVariable() {
   if (!ParseIdentifier()) return 0;
-  auto* variable = new TDefinition(ctVariable, Visibility, Tree);
-  delete Tree;
-  Tree = nullptr;
+  TToken name = TakeName();
+  auto* variable = new TDefinition(ctVariable, Visibility, &name);
   Declared = variable;
   if (ParseArrayBounds()) variable->Type |= tyArray;
   if (AcceptSymbol(syAssign)) {
@@ -131,9 +140,8 @@ std::int32_t TCompiler::ParseVariableList() {
 // Declared := the new public constant, typed like its value tree, which it keeps in Code.
 std::int32_t TCompiler::ParseConstant() {
   if (!ParseIdentifier()) return 0;
-  auto* constant = new TDefinition(ctConstant, 2, Tree);
-  delete Tree;
-  Tree = nullptr;
+  TToken name = TakeName();
+  auto* constant = new TDefinition(ctConstant, 2, &name);
   Declared = constant;
   if (!AcceptSymbol(syAssign)) Error(msgAssignExpected);
   if (!ParseExpression()) Error(msgExpressionError);
@@ -186,9 +194,8 @@ std::int32_t TCompiler::ParseProcedureHeading() {
   TDefinition* procedure = nullptr;
   if (AcceptWord(rwProc)) {
     if (!ParseIdentifier()) Error(msgIdentifierExpected);
-    procedure = new TDefinition(ctProcedure, Visibility, Tree);
-    delete Tree;
-    Tree = nullptr;
+    TToken name = TakeName();
+    procedure = new TDefinition(ctProcedure, Visibility, &name);
     procedure->Parent = CurrentClass;
   } else if (AcceptWord(rwCreate) || AcceptWord(rwDestroy)) {
     procedure = new TDefinition(ctProcedure, Visibility, Token);
@@ -286,14 +293,20 @@ std::int32_t TCompiler::ParseProcedureDeclaration() {
   if (CurrentProcedure->Type != tyNone) MakeResult(CurrentProcedure);
   RegisterProcedure();
   ForgetLocals();
-  if (AcceptSymbol(syAssign)) {
-    if (!ParseStatement()) Error(msgStatementExpected);
-    CurrentProcedure->Code = Tree;
-    Tree = nullptr;
-  }
+  if (AcceptSymbol(syAssign)) ParseBody();
   CurrentProcedure = nullptr;
   ForgetLocals();
   return 1;
+}
+
+// The body and its locals go into BodyArena while a listener takes the bodies, so that
+// they are released as soon as it has had them; otherwise into the unit's arena.
+void TCompiler::ParseBody() {
+  TArenaScope body(Listener ? &BodyArena : TArena::Current());
+  if (!ParseStatement()) Error(msgStatementExpected);
+  CurrentProcedure->Code = Tree;
+  Tree = nullptr;
+  if (Listener) ParsedBodies.push_back(CurrentProcedure);
 }
 
 // In a class: a new method or overload is appended, a heading declared earlier by this
@@ -380,7 +393,7 @@ void TCompiler::MergeHeading(TDefinition* earlier, std::int32_t override) {
 // valid); its own sub-lists and trees are released and every other field is taken from P,
 // which is released.
 void TCompiler::ReplaceHeading(TDefinition* earlier) {
-  if (Listener && CurrentClass == nullptr) Listener->ProcedureReplaced();
+  if (Listener && CurrentClass == nullptr) Listener->ProcedureReplaced(earlier);
   TDefinition* procedure = CurrentProcedure;
   TDefinition* next = earlier->Next;
   earlier->Next = nullptr;

@@ -112,18 +112,23 @@ bool NamesFitFormat(const TDefinition* list) {
   return true;
 }
 
-// The unit file being written: the record writers hand it pieces of 64 KB, which go to the
-// file at once, so the file never exists in memory as a whole. A short write, or a file that
-// would pass 2 GB, sets status 5 and ends the writing.
+// The unit file being written, through the output files' writer: the record writers hand
+// it pieces of about 1 MB, so the file never exists in memory as a whole. A failed write,
+// or a file that would pass 2 GB, sets status 5 and ends the writing.
 class TUnitFileWriter final : public TStream {
  public:
-  explicit TUnitFileWriter(std::int32_t handle) : Handle(handle) {}
+  explicit TUnitFileWriter(std::int32_t handle) : File(handle) {}
   const char* ClassName() const override { return "TUnitFileWriter"; }
 
   std::int32_t Write(const void* buffer, std::int32_t count) override {
     if (Status != 0) return -1;
     if (count <= 0) return 0;
-    if (count > INT32_MAX - Position || WriteBytes(Handle, buffer, count) != count) {
+    if (count > INT32_MAX - Position) {
+      Status = 5;
+      return -1;
+    }
+    File.Put(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    if (File.Failed()) {
       Status = 5;
       return -1;
     }
@@ -131,16 +136,18 @@ class TUnitFileWriter final : public TStream {
     Size = Position;
     return count;
   }
+  // False when any byte did not reach the file.
+  bool Finish() {
+    if (!File.Flush()) Status = 5;
+    return Status == 0;
+  }
 
  private:
-  std::int32_t Handle;
+  TFileWriter File;
 };
 
 // Removes a unit file that a run ending at once (memory running out) leaves unfinished.
 void RemoveUnitFile(void* path) { DeleteFile(static_cast<const char*>(path)); }
-
-// A long list of the unit file is composed on this many threads at most.
-constexpr std::int32_t UnitWriteThreads = 8;
 
 }  // namespace
 
@@ -207,8 +214,8 @@ std::int32_t TCompiler::WriteUnit() {
   stream.Write(UnitMagic, sizeof UnitMagic - 1);
   const TDefinition* const lists[] = {Units, Constants, Procedures, Classes};
   bool ok = stream.Status == 0 &&
-            TDefinition::WriteChains(&stream, lists, 4, Tokens->Identifiers, Tokens->Strings,
-                                     std::min(ProcessorCount(), UnitWriteThreads));
+            TDefinition::WriteChains(&stream, lists, 4, Tokens->Identifiers, Tokens->Strings) &&
+            stream.Finish();
   CloseFile(handle);
   if (!ok) DeleteFile(path.Data);
   return ok ? 1 : 0;

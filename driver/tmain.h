@@ -33,11 +33,6 @@ class TMain : public TObject {
   std::int32_t NoSystemUnit = 0;
   std::int32_t SmartLinking = 0;
   std::int32_t DisplayTables = 0;
-  // 1 when the process ends right after Main (the executable's entry sets it): the
-  // compiler and the generator of the run are then left to the end of the process instead
-  // of being released one node at a time. In-process callers keep the default and get
-  // everything released.
-  std::int32_t ProcessEndsAfterRun = 0;
 
   void ReadSwitches();
   void ShowBanner() const;

@@ -4,6 +4,8 @@
 
 class TMain;
 
-// Translates main.SourceName with main's settings. Called by TMain::Main when neither help
-// is asked for nor needed.
+// Translates main.SourceName with main's settings on a thread with a large stack. Called by
+// TMain::Main when neither help is asked for nor needed.
 void RunTranslation(TMain& main);
+// The same on the calling thread, for callers that give it a large stack themselves.
+void Translate(TMain& main);

@@ -56,7 +56,6 @@ void TTokenStream::WritePosition() {
 }
 
 void TTokenStream::Fatal(std::int32_t message) {
-  if (ScansAhead) throw TScanFatal{message, Source->State()};
   WritePosition();
   WriteMessage("Fatal: ", message);
   EndWith(message);

@@ -10,7 +10,6 @@
 
 #include "support/containers.h"
 #include "support/object.h"
-#include "support/pool.h"
 
 enum TTokenKind : std::int32_t {
   tkNone = 0,
@@ -37,8 +36,6 @@ class TToken : public TObject {
   TToken(const TToken& other) = default;
   TToken& operator=(const TToken& other) = default;
   const char* ClassName() const override { return "TToken"; }
-  // Tokens, syntax trees and definitions come from the small-object pools.
-  V02C_POOLED_ALLOCATION
 
   // Value comes first: the three 4-byte fields then end the record, and the first 4-byte
   // field of a definition or a node fills the gap behind Kind, which keeps the millions of
@@ -70,7 +67,6 @@ class TTokenStack : public TObject {
  public:
   TTokenStack() = default;
   ~TTokenStack() override;
-  V02C_POOLED_ALLOCATION
   const char* ClassName() const override { return "TTokenStack"; }
 
   // Owned: in a cell the stored copy; in the stack object null.

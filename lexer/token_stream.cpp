@@ -1,10 +1,11 @@
 // TTokenStream scanning: blanks and comments, numbers, character and string constants,
 // longest-match symbols, reserved words and names, push-back, and the raw text of "asm".
 // Names, reserved words, symbols and decimal numbers, with the blanks before them, are
-// measured in the buffer and read in one step that leaves the stream's fields as reading
-// byte by byte would; comments, quoted constants, the other number forms and any unusual
-// space go the general way, byte by byte. Names and string constants are interned once per
-// token; the text of a lexeme is collected in the one Text string, reused for every token.
+// measured in the buffer and then read as one run of the source stream; comments, quoted
+// constants, the other number forms and any unusual space go the general way. Either way
+// every line and column comes from the stream's one statement of the line rules. Names and
+// string constants are interned once per token; the text of a lexeme is collected in the
+// one Text string, reused for every token.
 #include "lexer/token_stream.h"
 
 #include <array>
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "lexer/read_ahead.h"
 #include "lexer/tables.h"
 #include "support/services.h"
 
@@ -41,21 +41,18 @@ constexpr bool IsDigit(std::int32_t c) { return c >= '0' && c <= '9'; }
 constexpr bool IsBlank(std::int32_t c) { return c <= 32 || c >= 127; }
 constexpr bool IsNotBreak(std::int32_t c) { return c != CR && c != LF; }
 
-// Bytes that may continue a name, blanks that end no line, and bytes that a quoted text
-// takes as they are (a quote character aside), as tables: they are tested once for every
-// character of the text.
-enum TCharFlag : std::uint8_t { cfNameChar = 1, cfPlainBlank = 2, cfPlainQuoted = 4 };
+// Bytes that may continue a name, and bytes that a quoted text takes as they are (a quote
+// character aside), as tables: they are tested once for every character of the text.
+enum TCharFlag : std::uint8_t { cfNameChar = 1, cfPlainQuoted = 2 };
 constexpr std::array<std::uint8_t, 256> CharFlags = [] {
   std::array<std::uint8_t, 256> flags{};
   for (std::int32_t c = 0; c < 256; ++c) {
     if (IsLetter(c) || IsDigit(c) || c == '_') flags[c] |= cfNameChar;
-    if (IsBlank(c) && IsNotBreak(c)) flags[c] |= cfPlainBlank;
     if (c != '\\' && c != 0 && IsNotBreak(c)) flags[c] |= cfPlainQuoted;
   }
   return flags;
 }();
 constexpr bool IsNameChar(unsigned char c) { return (CharFlags[c] & cfNameChar) != 0; }
-constexpr bool IsPlainBlank(unsigned char c) { return (CharFlags[c] & cfPlainBlank) != 0; }
 constexpr bool IsPlainQuoted(unsigned char c) { return (CharFlags[c] & cfPlainQuoted) != 0; }
 
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
@@ -126,30 +123,7 @@ TTokenStream::TTokenStream(const TString* fileName) {
   Open(fileName);
 }
 
-TTokenStream::TTokenStream(const TTokenStream& owner, const TCompilerStream::TState& from)
-    : CaseSensitive(owner.CaseSensitive), ScansAhead(true) {
-  FileName = new TString;
-  FileName->Assign(owner.FileName);
-  CurrentToken = &ScannerToken;
-  Text = new TString;
-  Pushed = &ScannerPushed;
-  ReservedWords = new TReservedWords;
-  ReservedWords->CaseSensitive = owner.ReservedWords->CaseSensitive;
-  Symbols = new TSymbols;
-  Identifiers = owner.Identifiers;
-  Strings = owner.Strings;
-  Source = new TCompilerStream(*owner.Source, TCompilerStream::TBorrowText{});
-  Source->SetState(from);
-}
-
 TTokenStream::~TTokenStream() {
-  Ahead.reset();
-  if (ScansAhead) {
-    Identifiers = nullptr;
-    Strings = nullptr;
-    CurrentToken = nullptr;
-    Pushed = nullptr;
-  }
   delete FileName;
   delete Source;
   delete ReservedWords;
@@ -193,13 +167,6 @@ void TTokenStream::SetCaseSensitive(std::int32_t flag) {
 
 void TTokenStream::PushBack(const TToken* token) { Pushed->Push(token); }
 
-void TTokenStream::StartReadingAhead() {
-  if (Ahead || ScansAhead || !IsOpen()) return;
-  Ahead = TReadAhead::Start(this);
-}
-
-void TTokenStream::StopReadingAhead() { Ahead.reset(); }
-
 unsigned char TTokenStream::Fold(std::int32_t c) const {
   return CaseSensitive ? static_cast<unsigned char>(c) : LowerChar(static_cast<unsigned char>(c));
 }
@@ -227,64 +194,24 @@ inline void TTokenStream::SetShortText(const unsigned char* text, std::int32_t l
   Text->Data[length] = 0;
 }
 
-// Line and Position are stored in one piece where they lie side by side: the read-ahead
-// copies them in one load right after, which the processor takes from a single store but
-// waits for when it spans two.
 inline void TTokenStream::SetToken(std::int32_t kind, TTokenValue value, std::int32_t line,
                                    std::int32_t position) {
   TToken* token = CurrentToken;
   token->Kind = kind;
   token->Value = value;
-  auto* lineAt = reinterpret_cast<unsigned char*>(&token->Line);
-  auto* positionAt = reinterpret_cast<unsigned char*>(&token->Position);
-  if (std::endian::native == std::endian::little && positionAt == lineAt + sizeof line) {
-    const std::uint64_t place = static_cast<std::uint32_t>(line) |
-                                (std::uint64_t{static_cast<std::uint32_t>(position)} << 32);
-    std::memcpy(reinterpret_cast<unsigned char*>(token) + (lineAt - reinterpret_cast<unsigned char*>(token)),
-                &place, sizeof place);
-  } else {
-    token->Line = line;
-    token->Position = position;
-  }
+  token->Line = line;
+  token->Position = position;
 }
 
 // The blanks up to the next token and the token itself, when it is a name, a reserved word,
-// a symbol (a slash that begins a comment aside) or a decimal number, are read in one pass;
-// everything else takes NextOtherToken. Line breaks among the blanks are read first by
-// ReadLineBreaks, which then comes back here; the blanks after the last of them and the
-// token hold none, so they are read in one step. The zero byte after the text ends every
-// run. While a read-ahead runs, a token waiting on the push-back stack is still taken here,
-// with the blanks before the next token.
+// a symbol (a slash that begins a comment aside) or a decimal number, are measured in one
+// pass and read as one run; everything else takes NextOtherToken. Line breaks among the
+// blanks are read first by ReadLineBreaks, which then comes back here; the blanks after
+// the last of them and the token hold none. The zero byte after the text ends every run.
 TToken* TTokenStream::NextToken() {
-  if (Ahead == nullptr || !Pushed->IsEmpty()) return ScanToken();
-  // A token from the read-ahead; the stream then stands where scanning it here would have
-  // left it.
-  const TReadAhead::TItem* item = Ahead->Take();
-  if (item == nullptr || item->What != TReadAhead::ikToken) return NextAheadItem(item);
-  Source->SetState(item->State);
-  SetToken(item->Kind, item->Value, item->Line, item->Position);
-  return CurrentToken;
-}
-
-// The read-ahead has no token to give: it waits after an "asm" word whose text is not read,
-// or the item is the end of the text or a fatal error. The read-ahead ends.
-TToken* TTokenStream::NextAheadItem(const TReadAhead::TItem* item) {
-  if (item == nullptr) {
-    StopReadingAhead();
-    return ScanToken();
-  }
-  Source->SetState(item->State);
-  const bool atEnd = item->What == TReadAhead::ikEnd;
-  const auto message = static_cast<std::int32_t>(item->Value);
-  StopReadingAhead();
-  if (atEnd) return nullptr;
-  Fatal(message);
-}
-
-TToken* TTokenStream::ScanToken() {
   TCompilerStream* source = Source;
   if (source == nullptr || source->AtEnd()) return NextOtherToken();
-  const unsigned char* run = source->Buffer + source->Position;
+  const unsigned char* run = source->Buffer.get() + source->Position;
   const unsigned char* start = SkipPlainBlanks(run);
   if (CharClasses[*start] == ccBreak) return ReadLineBreaks(start);
   return TokenAfterBlanks(static_cast<std::int32_t>(start - run), start);
@@ -310,29 +237,25 @@ inline TToken* TTokenStream::TokenAfterBlanks(std::int32_t blanks, const unsigne
 }
 
 // Reads the blanks from the position on up to the last line break among them (`p` is the
-// first), then goes on with the token after the blanks that follow. Most lines end right
-// after their last token with one line end, which ReadLineEnd reads in one step; any other
-// run of blanks and breaks is stepped over in a mark and handed to the stream once.
+// first), then goes on with the token after the blanks that follow.
 TToken* TTokenStream::ReadLineBreaks(const unsigned char* p) {
-  TCompilerStream* source = Source;
-  const unsigned char* buffer = source->Buffer;
-  const unsigned char* run = buffer + source->Position;
-  if (p == run && CharClasses[source->LastChar] != ccBreak) {
-    run += source->ReadLineEnd();
-    p = SkipPlainBlanks(run);
-    if (CharClasses[*p] != ccBreak) return TokenAfterBlanks(static_cast<std::int32_t>(p - run), p);
+  const unsigned char* run = Source->Buffer.get() + Source->Position;
+  const unsigned char* lineStart = p + 1;
+  p = SkipPlainBlanks(lineStart);
+  while (CharClasses[*p] == ccBreak) {
+    lineStart = p + 1;
+    p = SkipPlainBlanks(lineStart);
   }
-  TMark at = source->Mark();
-  TMark before = at;
-  do {
-    if (p > run) TCompilerStream::StepPlain(at, buffer, static_cast<std::int32_t>(p - run));
-    before = at;
-    TCompilerStream::StepBreak(at, *p);
-    run = p + 1;
-    p = SkipPlainBlanks(run);
-  } while (CharClasses[*p] == ccBreak);
-  source->Commit(at, before);
-  return TokenAfterBlanks(static_cast<std::int32_t>(p - run), p);
+  // Most lines end with one line end of one or two bytes; read with a count the compiler
+  // knows, those take no loop.
+  const auto lines = static_cast<std::int32_t>(lineStart - run);
+  if (lines == 1)
+    Source->Skip(1);
+  else if (lines == 2)
+    Source->Skip(2);
+  else
+    Source->Skip(lines);
+  return TokenAfterBlanks(static_cast<std::int32_t>(p - lineStart), p);
 }
 
 // A token waiting on the push-back stack once the blanks before `start` are read. A zero
@@ -340,7 +263,7 @@ TToken* TTokenStream::ReadLineBreaks(const unsigned char* p) {
 // space, and the second is matched against "//" and "/*", which leaves its mark on the
 // one-byte undo even when it begins no comment.
 TToken* TTokenStream::PopAfterBlanks(std::int32_t blanks, const unsigned char* start) {
-  if (blanks > 0) Source->ReadPlain(blanks);
+  Source->SkipPlain(blanks);
   if (CharClasses[*start] == ccZero || *start == '/') return NextOtherToken();
   Pushed->PopInto(CurrentToken);
   return CurrentToken;
@@ -353,7 +276,7 @@ TToken* TTokenStream::NextOtherToken() {
   SkipSpace();
   if (!Pushed->IsEmpty() && Pushed->PopInto(CurrentToken)) return CurrentToken;
   if (AtEnd()) return nullptr;
-  const unsigned char* start = Source->Buffer + Source->Position;
+  const unsigned char* start = Source->Buffer.get() + Source->Position;
   bool found = false;
   switch (CharClasses[*start]) {
     case ccCharQuote:
@@ -363,12 +286,12 @@ TToken* TTokenStream::NextOtherToken() {
       found = ScanString();
       break;
     case ccNumber:
-      if (BeginsDecimal(start)) return ScanToken();
+      if (BeginsDecimal(start)) return NextToken();
       found = ScanNumber();
       break;
     case ccSymbol:
     case ccLetter:
-      return ScanToken();
+      return NextToken();
     default:
       break;
   }
@@ -377,11 +300,14 @@ TToken* TTokenStream::NextOtherToken() {
 }
 
 // Reads the `blanks` bytes ahead of a token and its `length` bytes, none of them CR or LF;
-// the token starts where its first byte is.
-inline void TTokenStream::ReadTokenBytes(std::int32_t blanks, std::int32_t length) {
-  Source->ReadPlain(blanks + length);
-  StartLine = Source->Line;
-  StartPosition = Source->Column - length + 1;
+// the token starts where its first byte is. The start is returned as well as stored, so
+// that it stays in registers while the token's text is written.
+inline TCompilerStream::TPlace TTokenStream::ReadTokenBytes(std::int32_t blanks,
+                                                            std::int32_t length) {
+  const TCompilerStream::TPlace start = Source->ReadPlain(blanks, length);
+  StartLine = start.Line;
+  StartPosition = start.Column;
+  return start;
 }
 
 // A letter, then letters, digits and underscores, without a length limit; the zero byte
@@ -393,8 +319,7 @@ TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) 
   const unsigned char* p = start + 1;
   while (IsNameChar(*p)) ++p;
   auto length = static_cast<std::int32_t>(p - start);
-  ReadTokenBytes(blanks, length);
-  const TPlace place = StartPlace();
+  const TCompilerStream::TPlace place = ReadTokenBytes(blanks, length);
   std::int32_t word = -1;
   if (std::endian::native == std::endian::little && length <= 8 && Text->Capacity >= 8) {
     std::uint64_t bytes;
@@ -409,7 +334,7 @@ TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) 
       word = MatchWord(LexerTables::PackWord(Text->View()), length);
   }
   if (word <= 0) return InternName();
-  SetToken(tkReservedWord, word, place.Line, place.Position);
+  SetToken(tkReservedWord, word, place.Line, place.Column);
   return CurrentToken;
 }
 
@@ -436,7 +361,7 @@ inline std::int32_t TTokenStream::MatchWord(std::uint64_t key, std::int32_t leng
 TToken* TTokenStream::ScanSymbol(std::int32_t blanks, const unsigned char* start) {
   std::int32_t number = LexerTables::SingleSymbols[*start];
   std::int32_t length = 1;
-  const unsigned char* end = Source->Buffer + Source->Size;
+  const unsigned char* end = Source->Buffer.get() + Source->Size;
   while (LexerTables::SymbolFollowers[start[length]] && start + length < end) {
     std::int32_t longer = LexerTables::FindSymbol(std::string_view(
         reinterpret_cast<const char*>(start), static_cast<std::size_t>(length) + 1));
@@ -444,10 +369,9 @@ TToken* TTokenStream::ScanSymbol(std::int32_t blanks, const unsigned char* start
     ++length;
     number = longer;
   }
-  ReadTokenBytes(blanks, length);
-  const TPlace place = StartPlace();
+  const TCompilerStream::TPlace place = ReadTokenBytes(blanks, length);
   SetShortText(start, length);
-  SetToken(tkSymbol, number, place.Line, place.Position);
+  SetToken(tkSymbol, number, place.Line, place.Column);
   return CurrentToken;
 }
 
@@ -464,11 +388,11 @@ TToken* TTokenStream::ScanDecimal(std::int32_t blanks, const unsigned char* star
     else if (*p != '_')
       break;
   }
-  ReadTokenBytes(blanks, static_cast<std::int32_t>(p - start));
-  const TPlace place = StartPlace();
+  const TCompilerStream::TPlace place =
+      ReadTokenBytes(blanks, static_cast<std::int32_t>(p - start));
   if (!Source->AtEnd()) Source->SaveCurrent();
   Number = static_cast<std::int32_t>(value);
-  SetToken(tkInteger, Number, place.Line, place.Position);
+  SetToken(tkInteger, Number, place.Line, place.Column);
   return CurrentToken;
 }
 
@@ -482,21 +406,10 @@ void TTokenStream::SkipSpace() {
   }
 }
 
-// Each line break is read on its own, and each run of the other blanks in one step.
+// Every blank up to the next other byte or the end of the text, line breaks and zero bytes
+// included, as one run.
 void TTokenStream::SkipBlanks() {
-  TCompilerStream* source = Source;
-  const unsigned char* buffer = source->Buffer;
-  while (!source->AtEnd()) {
-    unsigned char c = buffer[source->Position];
-    if (!IsBlank(c)) return;
-    if (c == CR || c == LF) {
-      source->ReadBreak(c);
-    } else {
-      const unsigned char* p = buffer + source->Position + 1;
-      while (p < buffer + source->Size && IsPlainBlank(*p)) ++p;
-      source->ReadPlain(static_cast<std::int32_t>(p - buffer) - source->Position);
-    }
-  }
+  Source->Skip(Source->RunLength([](unsigned char c) { return IsBlank(c); }));
 }
 
 // A line comment ends before its CR or LF (or at the end of the text); a block comment ends
@@ -517,7 +430,7 @@ bool TTokenStream::SkipComment() {
     return true;
   }
   TMark mark = source->Mark();
-  source->ReadPlain(1);
+  source->ReadChar();
   if (followed) source->ReadChar();
   source->Restore(mark);
   return false;
@@ -527,20 +440,17 @@ bool TTokenStream::SkipComment() {
 // slash, as matching "//" leaves it.
 void TTokenStream::SkipLineComment() {
   TCompilerStream* source = Source;
-  const unsigned char* start = source->Buffer + source->Position;
-  const unsigned char* end = source->Buffer + source->Size;
+  const unsigned char* start = source->Buffer.get() + source->Position;
+  const unsigned char* end = source->Buffer.get() + source->Size;
   const unsigned char* p = start + 2;
   while (p < end && IsNotBreak(*p)) ++p;
-  std::int32_t length = static_cast<std::int32_t>(p - start);
-  source->ReadPlain(length);
-  StartLine = source->Line;
-  StartPosition = source->Column - length + 1;
+  ReadTokenBytes(0, static_cast<std::int32_t>(p - start));
 }
 
 void TTokenStream::SkipBlockComment() {
   MatchText("/*");
   for (;;) {
-    Source->SkipPlain(Source->PlainRun([](unsigned char c) { return c != '*' && IsNotBreak(c); }));
+    Source->SkipPlain(Source->RunLength([](unsigned char c) { return c != '*' && IsNotBreak(c); }));
     if (AtEnd()) Fatal(msgCommentNotClosed);
     if (Source->ReadChar() == '*' && MatchChar('/')) return;
   }
@@ -676,10 +586,10 @@ bool TTokenStream::ReadQuoted(unsigned char quote) {
   std::int32_t lineStart = -1;
   for (;;) {
     // Ordinary characters go into Text a run at a time.
-    std::int32_t run = Source->PlainRun(
+    std::int32_t run = Source->RunLength(
         [quote](unsigned char c) { return c != quote && c != '\\' && c != 0 && IsNotBreak(c); });
     if (run > 0) {
-      const char* plain = reinterpret_cast<const char*>(Source->Buffer) + Source->Position;
+      const char* plain = reinterpret_cast<const char*>(Source->Buffer.get()) + Source->Position;
       Text->Append(plain, run);
       QuotedLength += run;
       if (lineStart >= 0 &&
@@ -718,8 +628,8 @@ bool TTokenStream::ReadQuoted(unsigned char quote) {
 // it; false, reading nothing, for any other text.
 bool TTokenStream::ReadPlainQuoted(unsigned char quote) {
   if (AtEnd()) return false;
-  const unsigned char* start = Source->Buffer + Source->Position;
-  const unsigned char* end = Source->Buffer + Source->Size;
+  const unsigned char* start = Source->Buffer.get() + Source->Position;
+  const unsigned char* end = Source->Buffer.get() + Source->Size;
   if (start[0] != quote) return false;
   const unsigned char* p = start + 1;
   while (p < end && *p != quote && IsPlainQuoted(*p)) ++p;
@@ -727,9 +637,7 @@ bool TTokenStream::ReadPlainQuoted(unsigned char quote) {
   std::int32_t length = static_cast<std::int32_t>(p - start) - 1;
   SetText(reinterpret_cast<const char*>(start) + 1, length);
   QuotedLength = length;
-  Source->ReadPlain(length + 2);
-  StartLine = Source->Line;
-  StartPosition = Source->Column - length - 1;
+  ReadTokenBytes(0, length + 2);
   return true;
 }
 
@@ -752,16 +660,7 @@ bool TTokenStream::ScanString() {
 // The raw body of an "asm" statement as a string token: a parenthesised text with nested
 // parentheses (without the outer pair), or the rest of the line (without its line break).
 // Tokens waiting on the push-back stack are not consulted. Null at the end of the text.
-// A read-ahead waits after the "asm" word whose text this is and goes on after the text; if
-// it stands anywhere else, it ends.
 TToken* TTokenStream::ReadAsmText() {
-  if (Ahead && !Ahead->WaitsAfterTaken()) StopReadingAhead();
-  TToken* token = ReadRawText();
-  if (Ahead) Ahead->Resume(Source->State());
-  return token;
-}
-
-TToken* TTokenStream::ReadRawText() {
   SkipSpace();
   if (AtEnd()) return nullptr;
   std::int32_t line = Source->Line;

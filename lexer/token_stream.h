@@ -5,11 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "lexer/compiler_stream.h"
-#include "lexer/read_ahead.h"
 #include "lexer/token.h"
 #include "support/containers.h"
 #include "support/tstring.h"
@@ -88,14 +86,9 @@ class TErrorMessages : public TStrVector {
   const char* ClassName() const override { return "TErrorMessages"; }
 };
 
-// On cache lines of its own, as its reading state is (see TCompilerStream).
-class alignas(64) TTokenStream : public TObject {
+class TTokenStream final : public TObject {
  public:
   explicit TTokenStream(const TString* fileName);
-  // The scanner of a read-ahead: over the owner's text from the given reading state,
-  // interning in the owner's name tables (borrowed); its fatal errors are thrown as
-  // TScanFatal instead of being reported.
-  TTokenStream(const TTokenStream& owner, const TCompilerStream::TState& from);
   ~TTokenStream() override;
   const char* ClassName() const override { return "TTokenStream"; }
 
@@ -112,15 +105,6 @@ class alignas(64) TTokenStream : public TObject {
   std::int32_t Number = 0;
   std::int32_t StartLine = 0;
   std::int32_t StartPosition = 0;
-  // The start of the token just read, taken into registers before the token's text is
-  // written: after a write through the text the fields would have to be read back from
-  // memory, in one load across the two stores just made, which the processor cannot take
-  // from them and waits for.
-  struct TPlace {
-    std::int32_t Line;
-    std::int32_t Position;
-  };
-  TPlace StartPlace() const { return TPlace{StartLine, StartPosition}; }
 
   TCompilerStream* Open(const TString* fileName);
   // Like Open, with the text read from the stream (from its current position) instead of a
@@ -132,20 +116,6 @@ class alignas(64) TTokenStream : public TObject {
   void PushBack(const TToken* token);
   TToken* ReadAsmText();
   void SetCaseSensitive(std::int32_t flag);
-
-  // From here on the tokens are scanned on a second thread ahead of NextToken (when a thread
-  // can be started), with the same tokens, diagnostics and reading state as before. While it
-  // runs, nothing but this stream may enter names in Identifiers or Strings, nor look them
-  // up. It ends by itself at the end of the text and with StopReadingAhead.
-  void StartReadingAhead();
-  void StopReadingAhead();
-  bool ReadsAhead() const { return Ahead != nullptr; }
-
-  // A fatal error found by the scanner of a read-ahead, and where.
-  struct TScanFatal {
-    std::int32_t Message;
-    TCompilerStream::TState State;
-  };
 
   [[noreturn]] void Fatal(std::int32_t message);
   [[noreturn]] void FatalAt(std::int32_t line, std::int32_t column, std::int32_t message);
@@ -161,19 +131,6 @@ class alignas(64) TTokenStream : public TObject {
  private:
   // Characters of the last quoted text, zero bytes included (Text cannot hold them).
   std::int32_t QuotedLength = 0;
-  // Owned: the read-ahead feeding NextToken, if one runs.
-  std::unique_ptr<TReadAhead> Ahead;
-  // This stream is the scanner of a read-ahead.
-  bool ScansAhead = false;
-  // A scanner's current token and (always empty) push-back stack lie in the stream object,
-  // which its own thread allocates, rather than in the pools, whose cells freed by other
-  // threads may share a cache line with what those threads write.
-  TToken ScannerToken;
-  TTokenStack ScannerPushed;
-
-  TToken* ScanToken();
-  [[gnu::noinline]] TToken* NextAheadItem(const TReadAhead::TItem* item);
-  TToken* ReadRawText();
 
   void BeginSource(const TString* fileName);
   bool AtEnd() const { return Source == nullptr || Source->AtEnd(); }
@@ -186,7 +143,7 @@ class alignas(64) TTokenStream : public TObject {
   TToken* ReadLineBreaks(const unsigned char* p);
   TToken* TokenAfterBlanks(std::int32_t blanks, const unsigned char* start);
   TToken* PopAfterBlanks(std::int32_t blanks, const unsigned char* start);
-  void ReadTokenBytes(std::int32_t blanks, std::int32_t length);
+  TCompilerStream::TPlace ReadTokenBytes(std::int32_t blanks, std::int32_t length);
   TToken* ScanWord(std::int32_t blanks, const unsigned char* start);
   TToken* InternName();
   std::int32_t MatchWord(std::uint64_t key, std::int32_t length) const;

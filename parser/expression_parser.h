@@ -12,6 +12,7 @@
 #include "parser/list_index.h"
 #include "symbols/definition.h"
 #include "symbols/syntax_tree.h"
+#include "support/arena.h"
 #include "support/tstring.h"
 
 class TExpressionParser : public TObject {
@@ -19,6 +20,14 @@ class TExpressionParser : public TObject {
   explicit TExpressionParser(const TString* sourceName);
   ~TExpressionParser() override;
   const char* ClassName() const override { return "TExpressionParser"; }
+
+  // Owned. Every definition and node of the unit comes from UnitArena, except the trees
+  // and locals of procedure bodies while a body listener takes them (see BodyArena), and is
+  // released with it; the four lists are therefore not walked when the parser is released.
+  TArena UnitArena;
+  // Owned: the tree and locals of the body being parsed while the compiler has a listener;
+  // reset once the listener has had the body (TCompiler::ReleaseBodies).
+  TArena BodyArena;
 
   std::int32_t LineCount = 0;
   // Owned.

@@ -7,6 +7,7 @@
 #include "support/services.h"
 
 TExpressionParser::TExpressionParser(const TString* sourceName) {
+  TArenaScope unit(&UnitArena);
   Tokens = new TTokenStream(sourceName);
   SourceFile = new TString(*sourceName);
   ExtractName(SourceFile);
@@ -27,10 +28,6 @@ TExpressionParser::~TExpressionParser() {
   delete ClassIndex;
   delete ProcedureIndex;
   delete ConstantIndex;
-  delete Units;
-  delete Classes;
-  delete Procedures;
-  delete Constants;
   delete Tokens;
   delete IntermediatePath;
   delete SourceDirectory;

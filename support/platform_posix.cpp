@@ -1,10 +1,11 @@
 // The operating-system side of the run-time services over POSIX: process exit, the local
 // clock, file handles (a handle is the system's file descriptor), the running program's
-// path, threads with a large stack and the processor count. No other file of the translator
+// path, scratch files, the one thread with a large stack. No other file of the translator
 // calls the system.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <pthread.h>
-#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -186,66 +187,96 @@ std::string_view ProgramPath() {
   return path;
 }
 
-struct TThread {
-  pthread_t Handle;
+std::int32_t CreateTemporaryFile(const char* directory) {
+  const char* where = directory != nullptr && directory[0] != '\0' ? directory : ".";
+  int fd = open(where, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string pattern = "/tmp";
+  fd = open(pattern.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  pattern += "/v02c-XXXXXX";
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return InvalidHandle;
+  unlink(pattern.c_str());
+  return fd;
+}
+
+std::int32_t ReadBytesAt(std::int32_t handle, void* buffer, std::int32_t n, std::int64_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::int32_t done = 0;
+  while (done < n) {
+    ssize_t got = pread(handle, bytes + done, static_cast<std::size_t>(n - done),
+                        static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::int32_t>(got);
+  }
+  return done;
+}
+
+// copy_file_range where the system offers it for the two files; otherwise through a buffer.
+std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t to,
+                           std::int64_t count) {
+  off_t at = static_cast<off_t>(offset);
+  while (count > 0) {
+    ssize_t copied = copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(count), 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied <= 0) break;
+    count -= copied;
+  }
+  if (count == 0) return 1;
+  std::string buffer(std::size_t{1} << 20, '\0');
+  while (count > 0) {
+    auto part = static_cast<std::int32_t>(std::min<std::int64_t>(count, buffer.size()));
+    if (ReadBytesAt(from, buffer.data(), part, at) != part) return 0;
+    if (WriteBytes(to, buffer.data(), part) != part) return 0;
+    at += part;
+    count -= part;
+  }
+  return 1;
+}
+
+void ReleasePages(void* memory, std::size_t bytes) {
+  auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto start = reinterpret_cast<std::uintptr_t>(memory);
+  std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  std::uintptr_t end = (start + bytes) & ~(page - 1);
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+namespace {
+
+struct TLargeStackWork {
   void (*Work)(void*);
   void* Argument;
 };
 
-namespace {
-
-void* RunThreadWork(void* thread) {
-  auto* self = static_cast<TThread*>(thread);
+void* RunLargeStackWork(void* work) {
+  auto* self = static_cast<TLargeStackWork*>(work);
   self->Work(self->Argument);
   return nullptr;
 }
 
-bool StartWithStack(TThread* thread, std::size_t stackBytes) {
+bool StartWithStack(pthread_t* thread, TLargeStackWork* work, std::size_t stackBytes) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
-                 pthread_create(&thread->Handle, &attributes, RunThreadWork, thread) == 0;
+                 pthread_create(thread, &attributes, RunLargeStackWork, work) == 0;
   pthread_attr_destroy(&attributes);
   return started;
 }
 
-// Sizes from stackBytes down by quarters, none below 16 MB; 0 when none was accepted.
-std::size_t Start(TThread* thread, std::size_t stackBytes) {
-  for (std::size_t size = stackBytes; size >= (std::size_t{16} << 20); size /= 4) {
-    if (StartWithStack(thread, size)) return size;
-  }
-  return 0;
-}
-
 }  // namespace
 
-TThread* StartThread(void (*work)(void*), void* argument, std::size_t stackBytes) {
-  auto* thread = new TThread{pthread_t{}, work, argument};
-  if (StartWithStack(thread, stackBytes)) return thread;
-  delete thread;
-  return nullptr;
-}
-
-void JoinThread(TThread* thread) {
-  if (thread == nullptr) return;
-  pthread_join(thread->Handle, nullptr);
-  delete thread;
-}
-
-std::int32_t ProcessorCount() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(CPU_COUNT(&set), 1);
-}
-
+// Sizes from stackBytes down by quarters, none below 16 MB.
 std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes) {
-  TThread thread{pthread_t{}, work, argument};
-  std::size_t size = Start(&thread, stackBytes);
-  if (size == 0) {
-    work(argument);
-    return 0;
+  TLargeStackWork job{work, argument};
+  pthread_t thread{};
+  for (std::size_t size = stackBytes; size >= (std::size_t{16} << 20); size /= 4) {
+    if (!StartWithStack(&thread, &job, size)) continue;
+    pthread_join(thread, nullptr);
+    return size;
   }
-  pthread_join(thread.Handle, nullptr);
-  return size;
+  work(argument);
+  return 0;
 }

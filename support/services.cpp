@@ -25,14 +25,7 @@ class TConsoleBuffer {
   ~TConsoleBuffer() { Flush(); }
 
   void Put(const char* text, std::size_t n) {
-    Written += static_cast<std::int64_t>(n);
-    if (Skipped > 0) {
-      std::size_t dropped =
-          Skipped < static_cast<std::int64_t>(n) ? static_cast<std::size_t>(Skipped) : n;
-      Skipped -= static_cast<std::int64_t>(dropped);
-      text += dropped;
-      n -= dropped;
-    }
+    if (Muted) return;
     if (n >= Capacity) {
       Flush();
       WriteAll(text, n);
@@ -43,9 +36,8 @@ class TConsoleBuffer {
     Used += n;
   }
 
-  // Bytes handed to Put so far, and how many of the next ones to drop.
-  std::int64_t Written = 0;
-  std::int64_t Skipped = 0;
+  // While set, Put drops what it is given.
+  bool Muted = false;
 
   void Flush() {
     if (Used == 0) return;
@@ -179,8 +171,6 @@ void WriteHex(std::uint32_t value) {
 
 void Flush() { Buffer().Flush(); }
 
-std::int64_t WrittenBytes() { return Buffer().Written; }
-
-void SkipBytes(std::int64_t n) { Buffer().Skipped = n > 0 ? n : 0; }
+void SetMuted(bool muted) { Buffer().Muted = muted; }
 
 }  // namespace Console

@@ -66,11 +66,9 @@ void WriteIntLine(std::int32_t value);
 // Unsigned upper-case hexadecimal without leading zeros ("0" for zero).
 void WriteHex(std::uint32_t value);
 void Flush();
-// How many bytes were written to the console so far (dropped ones included).
-std::int64_t WrittenBytes();
-// The next n bytes written are dropped: a run repeated from its start does not print again
-// what it printed the first time.
-void SkipBytes(std::int64_t n);
+// While muted, everything written is dropped: a unit translated a second time does not
+// print again what its first translation printed.
+void SetMuted(bool muted);
 }  // namespace Console
 
 // Local time field by index 0 to 7: year, month, day of week, day, hour, minute, second,
@@ -101,16 +99,23 @@ std::int32_t DeleteFile(const char* name);
 // The path of the running executable.
 std::string_view ProgramPath();
 
-// Runs work(argument) on a new thread with a stack of stackBytes and waits for its end. When
-// the system refuses such a thread, smaller stacks are tried and, as a last resort, the work
+// A file without a name for scratch text, created for reading and writing in `directory`
+// (the current one when empty), or in the system's temporary directory when that is not
+// possible. It disappears when closed. InvalidHandle when no such file can be made.
+std::int32_t CreateTemporaryFile(const char* directory);
+// Reads n bytes at `offset` of the file without moving its position; returns the count read.
+std::int32_t ReadBytesAt(std::int32_t handle, void* buffer, std::int32_t n, std::int64_t offset);
+// Appends `count` bytes of `from`, starting at `offset`, to `to` at its position, inside the
+// system where it can; returns 1 when every byte was copied.
+std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t to,
+                           std::int64_t count);
+
+// Gives the memory of the whole pages inside [memory, memory + bytes) back to the system;
+// they read as zeros afterwards. For a buffer whose front is no longer needed.
+void ReleasePages(void* memory, std::size_t bytes);
+
+// Runs work(argument) on a new thread with a stack of stackBytes while the calling thread
+// waits for its end; it is the one thread a run starts, for deeply nested source. When the
+// system refuses such a thread, smaller stacks are tried and, as a last resort, the work
 // runs on the calling thread. Returns the stack size used (0: the calling thread's).
 std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes);
-
-// A thread started by StartThread; JoinThread waits for its end and releases it.
-struct TThread;
-// Starts work(argument) on a new thread with a stack of stackBytes; null when the system
-// refuses such a thread.
-TThread* StartThread(void (*work)(void*), void* argument, std::size_t stackBytes);
-void JoinThread(TThread* thread);
-// How many processors this process may run on (at least 1).
-std::int32_t ProcessorCount();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "support/pool.h"
 #include "support/services.h"
 #include "support/tstring.h"
 
@@ -273,6 +272,45 @@ std::int32_t TFileStream::Seek(std::int32_t offset, std::int32_t origin) {
 }
 
 // ---------------------------------------------------------------------------------------
+// TFileWriter
+
+TFileWriter::TFileWriter(std::int32_t handle) : Handle(handle), Buffer(new char[BufferSize]) {}
+
+void TFileWriter::Put(const char* bytes, std::size_t length) {
+  Written += static_cast<std::int64_t>(length);
+  if (WriteFailed) return;
+  if (length >= BufferSize) {
+    Flush();
+    while (length > 0 && !WriteFailed) {
+      auto part = static_cast<std::int32_t>(length < (std::size_t{1} << 30) ? length : std::size_t{1} << 30);
+      if (WriteBytes(Handle, bytes, part) != part) WriteFailed = true;
+      bytes += part;
+      length -= static_cast<std::size_t>(part);
+    }
+    return;
+  }
+  if (Used + length > BufferSize) Flush();
+  std::memcpy(Buffer.get() + Used, bytes, length);
+  Used += length;
+}
+
+void TFileWriter::PutFileBytes(std::int32_t from, std::int64_t offset, std::int64_t count) {
+  if (count <= 0) return;
+  Written += count;
+  if (!Flush()) return;
+  if (!CopyFileBytes(from, offset, Handle, count)) WriteFailed = true;
+}
+
+bool TFileWriter::Flush() {
+  if (Used > 0 && !WriteFailed &&
+      WriteBytes(Handle, Buffer.get(), static_cast<std::int32_t>(Used)) != static_cast<std::int32_t>(Used)) {
+    WriteFailed = true;
+  }
+  Used = 0;
+  return !WriteFailed;
+}
+
+// ---------------------------------------------------------------------------------------
 // TMemoryStream
 
 TMemoryStream::TMemoryStream() { Blocks.push_back(NewBlock()); }
@@ -286,20 +324,14 @@ char* TMemoryStream::NewBlock() {
   if (Slabs.empty() || SlabUsed == SlabBlocks) {
     SlabBlocks = SlabBlocks == 0 ? 1 : SlabBlocks * 2 > MaxSlabBlocks ? MaxSlabBlocks : SlabBlocks * 2;
     std::size_t size = SlabBlocks * BlockSize;
-    char* bytes = size % Pool::HugeBlock == 0 ? static_cast<char*>(Pool::AllocateBlock(size)) : nullptr;
-    Slabs.push_back(TSlab{bytes ? bytes : new char[size], size, bytes != nullptr});
+    Slabs.push_back(TSlab{new char[size], size});
     SlabUsed = 0;
   }
   return Slabs.back().Bytes + BlockSize * SlabUsed++;
 }
 
 TMemoryStream::~TMemoryStream() {
-  for (const TSlab& slab : Slabs) {
-    if (slab.Large)
-      Pool::ReleaseBlock(slab.Bytes, slab.Size);
-    else
-      delete[] slab.Bytes;
-  }
+  for (const TSlab& slab : Slabs) delete[] slab.Bytes;
 }
 
 // Keeps the blocks that hold the bytes before Position (the first block always stays).

@@ -70,6 +70,34 @@ class TFileStream : public TStream {
   bool ReadyFor(bool allowed, std::int32_t refusedStatus);
 };
 
+// TFileWriter: the one writer of the translator's output files (the assembly module and the
+// compiled unit file). Text goes through a buffer of 1 MB; a piece at least that large goes
+// to the file straight after what is buffered. Borrows the handle; keeps the first failed
+// write (a full disk, a file limit) and drops everything after it.
+class TFileWriter {
+ public:
+  static constexpr std::size_t BufferSize = std::size_t{1} << 20;
+  explicit TFileWriter(std::int32_t handle);
+  TFileWriter(const TFileWriter&) = delete;
+  TFileWriter& operator=(const TFileWriter&) = delete;
+
+  void Put(const char* bytes, std::size_t length);
+  // Appends `count` bytes of the file `from` at `offset`, in the system where it can.
+  void PutFileBytes(std::int32_t from, std::int64_t offset, std::int64_t count);
+  // Hands the buffer to the file; false once any write failed.
+  bool Flush();
+  bool Failed() const { return WriteFailed; }
+  // Bytes given so far, the dropped ones included.
+  std::int64_t Size() const { return Written; }
+
+ private:
+  std::int32_t Handle;
+  std::unique_ptr<char[]> Buffer;
+  std::size_t Used = 0;
+  std::int64_t Written = 0;
+  bool WriteFailed = false;
+};
+
 // A memory stream in blocks of 4096 bytes that never move once written. The blocks are kept
 // in an index so that any position is reached in constant time.
 class TMemoryStream : public TStream {
@@ -96,7 +124,6 @@ class TMemoryStream : public TStream {
   struct TSlab {
     char* Bytes;
     std::size_t Size;
-    bool Large;
   };
   std::vector<char*> Blocks;
   std::vector<char*> Spare;

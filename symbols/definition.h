@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "lexer/token.h"
+#include "support/arena.h"
 #include "support/containers.h"
 #include "support/streams.h"
 
@@ -75,6 +76,12 @@ class TDefinition : public TToken {
   explicit TDefinition(const TToken* token);
   ~TDefinition() override;
   const char* ClassName() const override { return "TDefinition"; }
+  // Made in the current arena and released with it (see TArena); delete gives the memory
+  // back only for the arena's last record.
+  static void* operator new(std::size_t size) { return TArena::Current()->Allocate(size); }
+  static void operator delete(void* object, std::size_t size) noexcept {
+    TArena::Current()->Release(object, size);
+  }
 
   // The 4-byte fields come before the links, so that no padding sits between them.
   std::int32_t Category = ctNone;
@@ -110,10 +117,10 @@ class TDefinition : public TToken {
 
   // One definition record with everything hanging from it (unit-file format).
   bool Write(TStream* stream, TTree* identifiers, TTree* strings) const;
-  // Write of each chain in turn, as one writer: the name tables are gathered once for all.
-  // A long chain is composed on up to `threads` threads; the bytes are the same.
+  // Write of each chain in turn, as one writer: the name tables are gathered once for all,
+  // and the records reach the stream in large pieces. A null chain is left out.
   static bool WriteChains(TStream* stream, const TDefinition* const* chains, std::int32_t count,
-                          TTree* identifiers, TTree* strings, std::int32_t threads = 1);
+                          TTree* identifiers, TTree* strings);
   bool Read(TStream* stream, TTree* identifiers, TTree* strings);
 
   // The "-d" listing; any table may be null.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lexer/token.h"
+#include "support/arena.h"
 #include "support/containers.h"
 #include "support/streams.h"
 #include "symbols/definition.h"
@@ -34,6 +35,12 @@ class TSyntaxTree : public TToken {
   explicit TSyntaxTree(const TToken* token);
   ~TSyntaxTree() override;
   const char* ClassName() const override { return "TSyntaxTree"; }
+  // Made in the current arena and released with it (see TArena); delete gives the memory
+  // back only for the arena's last record.
+  static void* operator new(std::size_t size) { return TArena::Current()->Allocate(size); }
+  static void operator delete(void* object, std::size_t size) noexcept {
+    TArena::Current()->Release(object, size);
+  }
 
   // The 4-byte fields come before the links, so that no padding sits between them.
   std::int32_t Category = 0;

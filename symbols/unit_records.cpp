@@ -3,20 +3,16 @@
 // record with its subtrees nested in it; both are written and read without recursion (a
 // loop over a chain's members, a stack of open records below them), so a list of a million
 // entries or a tree a million levels deep costs heap, not stack. Names travel as text
-// records and are re-entered into the reader's name tables. The chains of a large unit are
-// composed in segments on several threads and written in order. A file is outside input:
-// every read is bounded by what the stream holds, and a value that would become a
-// name-table reference without a text behind it is refused.
-#include <algorithm>
+// records and are re-entered into the reader's name tables. One writer composes the
+// records into a buffer of 1 MB and hands it to the stream whenever it is full. A file is
+// outside input: every read is bounded by what the stream holds, and a value that would
+// become a name-table reference without a text behind it is refused.
 #include <cstdint>
 #include <cstring>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
-#include "support/pool.h"
 #include "support/services.h"
 #include "support/tstring.h"
 #include "symbols/definition.h"
@@ -35,14 +31,7 @@ static_assert(static_cast<std::uint32_t>(TagDefinitionEnd) == 0x6BF6B22Cu);
 class TEntrySet {
  public:
   explicit TEntrySet(const TTree* table) : Table(table) {}
-  ~TEntrySet() { ReleaseSlots(); }
-  TEntrySet(const TEntrySet&) = delete;
-  TEntrySet& operator=(const TEntrySet&) = delete;
 
-  // Gathers the entries now, so that writers on several threads only ask the set.
-  void Prepare() {
-    if (Table != nullptr && Slots == nullptr) Gather();
-  }
   const TString* TextOf(TTokenValue value) {
     if (Table == nullptr || value == 0) return nullptr;
     if (Slots == nullptr) Gather();
@@ -52,30 +41,16 @@ class TEntrySet {
 
  private:
   const TTree* Table;
-  // SlotCount slots, a power of two; a large table lies in large blocks (SlotBytes), which
-  // the system hands over cleared.
-  const TTree** Slots = nullptr;
+  // SlotCount slots, a power of two, cleared before the entries go in.
+  std::unique_ptr<const TTree*[]> Slots;
   std::size_t SlotCount = 0;
-  std::size_t SlotBytes = 0;
 
   void Gather() {
     std::size_t size = 16;
     while (size < 2 * static_cast<std::size_t>(Table->EntryCount())) size *= 2;
-    std::size_t bytes = size * sizeof(const TTree*);
-    if (bytes >= Pool::HugeBlock) {
-      Slots = static_cast<const TTree**>(Pool::AllocateBlock(bytes));
-      if (Slots != nullptr) SlotBytes = bytes;
-    }
-    if (Slots == nullptr) Slots = new const TTree*[size]();
+    Slots = std::make_unique<const TTree*[]>(size);
     SlotCount = size;
     Table->VisitEntries([this](const TTree* entry) { Add(entry); });
-  }
-  void ReleaseSlots() {
-    if (SlotBytes != 0) {
-      Pool::ReleaseBlock(Slots, SlotBytes);
-    } else {
-      delete[] Slots;
-    }
   }
   std::size_t Home(const TTree* entry) const {
     auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
@@ -105,14 +80,6 @@ bool IsSkipped(const TDefinition* definition) {
   }
 }
 
-// The two name tables' entry sets of one write, shared by the writers of its parts.
-struct TNameSets {
-  TNameSets(const TTree* identifiers, const TTree* strings)
-      : Identifiers(identifiers), Strings(strings) {}
-  TEntrySet Identifiers;
-  TEntrySet Strings;
-};
-
 // The first definition from `definition` on that is written: skipped ones give way to their
 // Next.
 const TDefinition* FirstWritten(const TDefinition* definition) {
@@ -120,95 +87,26 @@ const TDefinition* FirstWritten(const TDefinition* definition) {
   return definition;
 }
 
-// Large blocks for composed bytes, given back and handed out again, so that a long write
-// touches new memory only for the pieces it holds at one time.
-class TPieces {
- public:
-  static constexpr std::size_t Bytes = Pool::HugeBlock;
-  TPieces() = default;
-  TPieces(const TPieces&) = delete;
-  TPieces& operator=(const TPieces&) = delete;
-  ~TPieces() {
-    for (char* piece : Spare) Release(piece);
-  }
-  char* Take() {
-    {
-      std::lock_guard<std::mutex> guard(Lock);
-      if (!Spare.empty()) {
-        char* piece = Spare.back();
-        Spare.pop_back();
-        return piece;
-      }
-    }
-    auto* piece = static_cast<char*>(Pool::AllocateBlock(Bytes));
-    if (piece != nullptr) return piece;
-    piece = new char[Bytes];
-    std::lock_guard<std::mutex> guard(Lock);
-    FromHeap.push_back(piece);
-    return piece;
-  }
-  void Give(char* piece) {
-    std::lock_guard<std::mutex> guard(Lock);
-    Spare.push_back(piece);
-  }
-
- private:
-  std::mutex Lock;
-  std::vector<char*> Spare;
-  // Pieces the system refused as large blocks, which came from the heap instead.
-  std::vector<char*> FromHeap;
-  void Release(char* piece) {
-    if (std::find(FromHeap.begin(), FromHeap.end(), piece) != FromHeap.end()) {
-      delete[] piece;
-    } else {
-      Pool::ReleaseBlock(piece, Bytes);
-    }
-  }
-};
-
-// A stream that keeps what is written to it in pieces that never move: the bytes of one
-// segment of a chain, composed on a worker's thread. The pieces go back at its end.
-class TByteSink final : public TStream {
- public:
-  explicit TByteSink(TPieces* pieces) : Source(pieces) {}
-  TByteSink(const TByteSink&) = delete;
-  TByteSink& operator=(const TByteSink&) = delete;
-  ~TByteSink() override {
-    for (const TPiece& piece : Pieces) Source->Give(piece.Bytes);
-  }
-  const char* ClassName() const override { return "TByteSink"; }
-
-  std::int32_t Write(const void* buffer, std::int32_t count) override {
-    const char* bytes = static_cast<const char*>(buffer);
-    for (std::int32_t done = 0; done < count;) {
-      if (Pieces.empty() || Pieces.back().Used == TPieces::Bytes) Pieces.push_back({Source->Take(), 0});
-      TPiece& piece = Pieces.back();
-      std::size_t part = std::min(TPieces::Bytes - piece.Used, static_cast<std::size_t>(count - done));
-      std::memcpy(piece.Bytes + piece.Used, bytes + done, part);
-      piece.Used += part;
-      done += static_cast<std::int32_t>(part);
-    }
-    return count < 0 ? 0 : count;
-  }
-
-  struct TPiece {
-    char* Bytes;
-    std::size_t Used;
-  };
-  std::vector<TPiece> Pieces;
-
- private:
-  TPieces* Source;
-};
-
+// The one writer of a write. Records are composed into a buffer of PieceSize bytes, which
+// goes to the stream whenever the next bytes do not fit and at Flush; a failing stream is
+// noticed at the next hand-over, and the write then ends as it does at once. The name
+// tables are gathered once for everything the writer writes.
 class TRecordWriter {
  public:
-  TRecordWriter(TStream* stream, TNameSets* names)
-      : Stream(stream), Identifiers(names->Identifiers), Strings(names->Strings) {}
+  TRecordWriter(TStream* stream, const TTree* identifiers, const TTree* strings)
+      : Stream(stream),
+        Identifiers(identifiers),
+        Strings(strings),
+        Buffer(std::make_unique_for_overwrite<char[]>(PieceSize)) {}
 
-  // The record bytes gather in Pending and reach the stream in large pieces; a failing
-  // stream is noticed at the next piece, and the write then ends as it does at once.
   bool Ok() const { return Stream->Status == 0; }
+
+  // Hands the bytes composed so far to the stream.
+  bool Flush() {
+    if (Used > 0 && Ok()) Stream->Write(Buffer.get(), static_cast<std::int32_t>(Used));
+    Used = 0;
+    return Ok();
+  }
 
   // Fields 1 to 12 of a tree record, then its subtrees with their presence flags.
   bool Tree(const TSyntaxTree* root) {
@@ -235,7 +133,7 @@ class TRecordWriter {
         open.push_back({child, 0});
       }
     }
-    return Flush();
+    return Ok();
   }
 
   // A chain from its first written definition. Each member's record holds its successor's,
@@ -247,57 +145,33 @@ class TRecordWriter {
       Member(member);
       ++members;
     }
-    EndTags(members);
-    return Flush();
-  }
-
-  // The members of a chain up to their successor flags, without the end tags.
-  bool Members(const TDefinition* const* members, std::size_t count) {
-    for (std::size_t i = 0; i < count && Ok(); ++i) Member(members[i]);
-    return Flush();
-  }
-
-  // The bytes another writer composed, piece by piece.
-  bool Composed(const TByteSink& sink) {
-    if (!Flush()) return false;
-    for (const TByteSink::TPiece& piece : sink.Pieces) {
-      if (!Ok()) break;
-      Stream->Write(piece.Bytes, static_cast<std::int32_t>(piece.Used));
-    }
-    return Ok();
-  }
-  // The end tags of `members` members of a chain.
-  bool EndTags(std::size_t members) {
     for (std::size_t i = 0; i < members && Ok(); ++i) Int(TagDefinitionEnd);
-    return Flush();
+    return Ok();
   }
 
  private:
+  // About a megabyte: few calls of the stream for a large unit, little memory for any.
+  static constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
   TStream* Stream;
-  TEntrySet& Identifiers;
-  TEntrySet& Strings;
+  TEntrySet Identifiers;
+  TEntrySet Strings;
+  // The first Used of PieceSize bytes are composed and not yet handed over.
+  std::unique_ptr<char[]> Buffer;
+  std::size_t Used = 0;
 
-  // A piece is written once it holds PieceSize bytes or more after a number; a text may
-  // carry it past that, so the buffer grows when a text does not fit. Pending.size() is
-  // the room; the bytes of the piece are the first PendingSize.
-  static constexpr std::size_t PieceSize = 1 << 16;
-  std::vector<char> Pending;
-  std::size_t PendingSize = 0;
-
-  bool Flush() {
-    if (PendingSize > 0 && Ok()) {
-      Stream->Write(Pending.data(), static_cast<std::int32_t>(PendingSize));
-    }
-    PendingSize = 0;
-    return Ok();
-  }
-
+  // Bytes that do not fit behind the composed ones send those on first; a run as long as
+  // the whole buffer (a long text) then goes to the stream as it is.
   void Append(const char* bytes, std::size_t count) {
-    if (PendingSize + count > Pending.size()) {
-      Pending.resize(std::max(PendingSize + count, PieceSize + 4));
+    if (count > PieceSize - Used) {
+      Flush();
+      if (count >= PieceSize) {
+        if (Ok()) Stream->Write(bytes, static_cast<std::int32_t>(count));
+        return;
+      }
     }
-    std::memcpy(Pending.data() + PendingSize, bytes, count);
-    PendingSize += count;
+    std::memcpy(Buffer.get() + Used, bytes, count);
+    Used += count;
   }
 
   // Little-endian, as TStream::WriteInt32 writes it.
@@ -306,7 +180,6 @@ class TRecordWriter {
     char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
                      static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
     Append(bytes, 4);
-    if (PendingSize >= PieceSize) Flush();
   }
 
   // A member of a chain: its header, its sub-lists and the flag of its successor.
@@ -615,155 +488,20 @@ class TRecordReader {
 
 }  // namespace
 
-namespace {
-
-// The parts of a long write composed at once: this thread collects each chain's members
-// into segments, workers compose every segment's records into memory as soon as it is
-// collected, and this thread writes the segments in order, each as soon as it is composed,
-// followed by the chain's end tags. The first worker gathers the name tables before any
-// segment is composed. The bytes are those of one writer: a member's record does not
-// depend on any other's.
-class TChainPipeline {
- public:
-  // Up to `workers` threads; Workers() tells how many could be started.
-  TChainPipeline(TNameSets* names, std::int32_t workers) : Names(names) {
-    for (std::int32_t i = 0; i < workers; ++i) {
-      if (TThread* thread = StartThread(Work, this, 1 << 20)) Threads.push_back(thread);
-    }
-  }
-  ~TChainPipeline() {
-    {
-      std::lock_guard<std::mutex> guard(Lock);
-      Stopping = true;
-    }
-    Collected.notify_all();
-    for (TThread* thread : Threads) JoinThread(thread);
-  }
-  TChainPipeline(const TChainPipeline&) = delete;
-  TChainPipeline& operator=(const TChainPipeline&) = delete;
-
-  std::size_t Workers() const { return Threads.size(); }
-
-  bool Write(TRecordWriter& writer, const TDefinition* first) {
-    std::size_t from = SegmentCount();
-    std::size_t members = 0;
-    auto segment = std::make_unique<TSegment>(&Pieces);
-    for (const TDefinition* member = FirstWritten(first); member;
-         member = FirstWritten(member->Next)) {
-      segment->Members.push_back(member);
-      ++members;
-      if (segment->Members.size() == SegmentMembers) {
-        Publish(std::move(segment));
-        segment = std::make_unique<TSegment>(&Pieces);
-      }
-    }
-    if (!segment->Members.empty()) Publish(std::move(segment));
-    std::size_t to = SegmentCount();
-    for (std::size_t i = from; i < to; ++i) {
-      std::unique_ptr<TSegment> composed = AwaitComposed(i);
-      if (!writer.Composed(composed->Sink)) return false;
-    }
-    return writer.EndTags(members);
-  }
-
- private:
-  // About a megabyte of records.
-  static constexpr std::size_t SegmentMembers = 4096;
-  struct TSegment {
-    explicit TSegment(TPieces* pieces) : Sink(pieces) { Members.reserve(SegmentMembers); }
-    std::vector<const TDefinition*> Members;
-    TByteSink Sink;
-    bool Composed = false;
-  };
-
-  TNameSets* Names;
-  TPieces Pieces;
-  std::vector<TThread*> Threads;
-  std::mutex Lock;
-  std::condition_variable Collected;
-  std::condition_variable Finished;
-  // Guarded by Lock: every segment collected so far (null once written), the next one to
-  // compose, whether the name tables are gathered (and whether a worker took that on).
-  std::vector<std::unique_ptr<TSegment>> Segments;
-  std::size_t NextToCompose = 0;
-  bool Gathering = false;
-  bool Gathered = false;
-  bool Stopping = false;
-
-  std::size_t SegmentCount() {
-    std::lock_guard<std::mutex> guard(Lock);
-    return Segments.size();
-  }
-  void Publish(std::unique_ptr<TSegment> segment) {
-    {
-      std::lock_guard<std::mutex> guard(Lock);
-      Segments.push_back(std::move(segment));
-    }
-    Collected.notify_one();
-  }
-  std::unique_ptr<TSegment> AwaitComposed(std::size_t i) {
-    std::unique_lock<std::mutex> lock(Lock);
-    Finished.wait(lock, [&] { return Segments[i]->Composed; });
-    return std::move(Segments[i]);
-  }
-
-  static void Work(void* self) { static_cast<TChainPipeline*>(self)->ComposeSegments(); }
-  void ComposeSegments() {
-    std::unique_lock<std::mutex> lock(Lock);
-    if (!Gathering) {
-      Gathering = true;
-      lock.unlock();
-      Names->Identifiers.Prepare();
-      Names->Strings.Prepare();
-      lock.lock();
-      Gathered = true;
-      Collected.notify_all();
-    }
-    for (;;) {
-      Collected.wait(lock, [&] { return Stopping || (Gathered && NextToCompose < Segments.size()); });
-      if (Stopping) return;
-      TSegment* segment = Segments[NextToCompose++].get();
-      lock.unlock();
-      TRecordWriter(&segment->Sink, Names).Members(segment->Members.data(), segment->Members.size());
-      lock.lock();
-      segment->Composed = true;
-      Finished.notify_one();
-    }
-  }
-};
-
-// Name tables from this many entries on make a unit large enough to compose in parts.
-constexpr std::int32_t LargeTables = 1 << 14;
-constexpr std::int32_t MostWorkers = 8;
-
-bool UsesPipeline(const TTree* identifiers, const TTree* strings, std::int32_t threads) {
-  auto entries = [](const TTree* table) { return table ? table->EntryCount() : 0; };
-  return threads >= 2 && entries(identifiers) + entries(strings) >= LargeTables;
-}
-
-}  // namespace
-
 bool TDefinition::Write(TStream* stream, TTree* identifiers, TTree* strings) const {
   if (stream == nullptr) return false;
-  TNameSets names(identifiers, strings);
-  return TRecordWriter(stream, &names).Chain(this);
+  TRecordWriter writer(stream, identifiers, strings);
+  return writer.Chain(this) && writer.Flush();
 }
 
 bool TDefinition::WriteChains(TStream* stream, const TDefinition* const* chains, std::int32_t count,
-                              TTree* identifiers, TTree* strings, std::int32_t threads) {
+                              TTree* identifiers, TTree* strings) {
   if (stream == nullptr) return false;
-  TNameSets names(identifiers, strings);
-  TRecordWriter writer(stream, &names);
-  std::unique_ptr<TChainPipeline> pipeline;
-  if (UsesPipeline(identifiers, strings, threads)) {
-    pipeline = std::make_unique<TChainPipeline>(&names, std::min(threads, MostWorkers));
-    if (pipeline->Workers() == 0) pipeline.reset();
-  }
+  TRecordWriter writer(stream, identifiers, strings);
   for (std::int32_t i = 0; i < count; ++i) {
-    if (chains[i] == nullptr) continue;
-    if (!(pipeline ? pipeline->Write(writer, chains[i]) : writer.Chain(chains[i]))) return false;
+    if (chains[i] != nullptr && !writer.Chain(chains[i])) return false;
   }
-  return true;
+  return writer.Flush();
 }
 
 bool TDefinition::Read(TStream* stream, TTree* identifiers, TTree* strings) {
@@ -773,8 +511,8 @@ bool TDefinition::Read(TStream* stream, TTree* identifiers, TTree* strings) {
 
 bool TSyntaxTree::Write(TStream* stream, TTree* identifiers, TTree* strings) const {
   if (stream == nullptr) return false;
-  TNameSets names(identifiers, strings);
-  return TRecordWriter(stream, &names).Tree(this);
+  TRecordWriter writer(stream, identifiers, strings);
+  return writer.Tree(this) && writer.Flush();
 }
 
 bool TSyntaxTree::Read(TStream* stream, TTree* identifiers, TTree* strings) {

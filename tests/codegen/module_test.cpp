@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "codegen/code_generator.h"
-#include "codegen/output_writer.h"
 #include "support/services.h"
 
 namespace fs = std::filesystem;
@@ -364,7 +363,7 @@ TEST_F(WriteFileTest, StreamedModuleEqualsModuleWrittenAfterwards) {
   EmitLargeModule(written);
   written.WriteToFile(&writtenName);
   std::string text = ReadFile(Directory / "written.asm");
-  EXPECT_GT(text.size(), TOutputWriter::RingSize * TOutputWriter::PieceSize);
+  EXPECT_GT(text.size(), std::size_t{4} << 20);
   EXPECT_TRUE(ReadFile(Directory / "streamed.asm") == text) << "the streamed module differs";
   std::size_t files = 0;
   for (auto& entry : fs::directory_iterator(Directory)) files += entry.is_regular_file();

@@ -99,104 +99,72 @@ TEST(CompilerStreamTest, UnreadGivesTheSameByteLineAndColumnAgain) {
   }
 }
 
-TEST(CompilerStreamTest, SkipPlainLeavesWhatReadingEachByteLeaves) {
-  std::mt19937 random(11);
-  const char alphabet[] = {'a', ' ', '\t', '\r', '\n', '\0'};
-  for (int round = 0; round < 2000; ++round) {
-    std::string text;
-    for (std::uint32_t n = random() % 40; n > 0; --n) text += alphabet[random() % 6];
-    auto fast = StreamOf(text);
-    auto slow = StreamOf(text);
-    while (!fast->Eof()) {
-      std::int32_t run = fast->PlainRun([](unsigned char c) { return c != 13 && c != 10; });
-      if (run > 0 && random() % 2) {
-        fast->SkipPlain(run);
-        for (std::int32_t i = 0; i < run; ++i) slow->ReadChar();
-      } else {
-        fast->ReadChar();
-        slow->ReadChar();
-      }
-      ASSERT_EQ(fast->GetPosition(), slow->GetPosition()) << text;
-      ASSERT_EQ(fast->Line, slow->Line) << text;
-      ASSERT_EQ(fast->Column, slow->Column) << text;
-      ASSERT_EQ(fast->LastChar, slow->LastChar) << text;
-      ASSERT_EQ(fast->PrevChar, slow->PrevChar) << text;
-      ASSERT_EQ(fast->SavedLine, slow->SavedLine) << text;
-      ASSERT_EQ(fast->SavedColumn, slow->SavedColumn) << text;
-      ASSERT_EQ(fast->SavedLastChar, slow->SavedLastChar) << text;
-      ASSERT_EQ(fast->SavedPrevChar, slow->SavedPrevChar) << text;
-    }
-  }
+// Every field that a reader leaves, against the same bytes read one at a time.
+void ExpectSameState(const TCompilerStream& fast, const TCompilerStream& slow,
+                     const std::string& text) {
+  ASSERT_EQ(fast.Position, slow.Position) << text;
+  ASSERT_EQ(fast.Line, slow.Line) << text;
+  ASSERT_EQ(fast.Column, slow.Column) << text;
+  ASSERT_EQ(fast.LastChar, slow.LastChar) << text;
+  ASSERT_EQ(fast.PrevChar, slow.PrevChar) << text;
+  ASSERT_EQ(fast.SavedLine, slow.SavedLine) << text;
+  ASSERT_EQ(fast.SavedColumn, slow.SavedColumn) << text;
+  ASSERT_EQ(fast.SavedLastChar, slow.SavedLastChar) << text;
+  ASSERT_EQ(fast.SavedPrevChar, slow.SavedPrevChar) << text;
 }
 
-// Every faster reader against ReadChar on random texts heavy in line breaks: ReadPlain,
-// ReadBreak and ReadLineEnd on the stream, and StepPlain, StepBreak and StepChar on a mark
-// handed back through Commit with the state before its last byte as the undo.
+// The readers of whole runs against ReadChar on random texts heavy in line breaks: Skip over
+// any bytes, SkipPlain over bytes without CR and LF, and ReadPlain, whose returned place is
+// the line and column of the byte after those it is told to skip.
 TEST(CompilerStreamTest, RunReadersLeaveWhatReadingEachByteLeaves) {
   std::mt19937 random(23);
   const char alphabet[] = {'a', ' ', '\t', '\r', '\n', '\0', '\r', '\n'};
+  auto notBreak = [](unsigned char c) { return c != 13 && c != 10; };
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     for (std::uint32_t n = random() % 30; n > 0; --n) text += alphabet[random() % 8];
     auto fast = StreamOf(text);
     auto slow = StreamOf(text);
     while (!fast->Eof()) {
-      auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(fast->GetPosition())]);
-      std::int32_t run = fast->PlainRun([](unsigned char b) { return b != 13 && b != 10; });
-      std::int32_t n = run > 0 ? 1 + static_cast<std::int32_t>(random() % run) : 1;
-      TCompilerStream::TMark at = fast->Mark();
-      TCompilerStream::TMark before = at;
-      bool afterBreak = fast->LastChar == 13 || fast->LastChar == 10;
+      const auto left = static_cast<std::uint32_t>(fast->Size - fast->Position);
+      const std::int32_t plain = fast->RunLength(notBreak);
+      std::int32_t n = 1;
       switch (random() % 4) {
         case 0:
-          if (run > 0)
-            fast->ReadPlain(n);
-          else
-            fast->ReadBreak(c);
+          n = static_cast<std::int32_t>(random() % (left + 1));
+          fast->Skip(n);
           break;
         case 1:
-          if (n > 1) TCompilerStream::StepPlain(before, fast->Buffer, n - 1);
-          at = before;
-          if (run == 0)
-            TCompilerStream::StepBreak(at, c);
-          else if (random() % 2)
-            TCompilerStream::StepChar(at, fast->Buffer[at.Position]);
-          else
-            TCompilerStream::StepPlain(at, fast->Buffer, 1);
-          fast->Commit(at, before);
+          n = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(plain + 1));
+          fast->SkipPlain(n);
           break;
         case 2:
-          if (run == 0 && !afterBreak) {
-            n = fast->ReadLineEnd();
+          if (plain > 0) {
+            const auto skip =
+                static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(plain));
+            const TCompilerStream::TPlace first = fast->ReadPlain(skip, plain - skip);
+            for (std::int32_t i = 0; i <= skip; ++i) slow->ReadChar();
+            ASSERT_EQ(first.Line, slow->Line) << text;
+            ASSERT_EQ(first.Column, slow->Column) << text;
+            n = plain - skip - 1;
             break;
           }
           [[fallthrough]];
         default:
-          n = 1;
           fast->ReadChar();
           break;
       }
       for (std::int32_t i = 0; i < n; ++i) slow->ReadChar();
-      ASSERT_EQ(fast->GetPosition(), slow->GetPosition()) << text;
-      ASSERT_EQ(fast->Line, slow->Line) << text;
-      ASSERT_EQ(fast->Column, slow->Column) << text;
-      ASSERT_EQ(fast->LastChar, slow->LastChar) << text;
-      ASSERT_EQ(fast->PrevChar, slow->PrevChar) << text;
-      ASSERT_EQ(fast->SavedLine, slow->SavedLine) << text;
-      ASSERT_EQ(fast->SavedColumn, slow->SavedColumn) << text;
-      ASSERT_EQ(fast->SavedLastChar, slow->SavedLastChar) << text;
-      ASSERT_EQ(fast->SavedPrevChar, slow->SavedPrevChar) << text;
+      ExpectSameState(*fast, *slow, text);
     }
   }
 }
 
 // The scanner loads eight bytes at a time up to the end of the text, whichever way the
-// buffer was filled. Large texts go into large blocks: the sizes around a block's end
-// leave the padding just inside it, or make it spill into the next one.
+// buffer was filled and however large the text.
 TEST(CompilerStreamTest, ZeroPaddingFollowsTheText) {
-  constexpr std::size_t Block = std::size_t{2} << 20;
-  const std::size_t sizes[] = {3, Block / 2 - 1, Block / 2, 2 * Block - TCompilerStream::Padding,
-                               2 * Block - TCompilerStream::Padding + 1, 5 * Block + 12345};
+  const std::size_t sizes[] = {3, 4096 - TCompilerStream::Padding, 4096,
+                               (std::size_t{10} << 20) + 12345};
   std::mt19937 random(7);
   for (std::size_t size : sizes) {
     std::string text(size, ' ');
@@ -207,8 +175,9 @@ TEST(CompilerStreamTest, ZeroPaddingFollowsTheText) {
     auto byStream = StreamOf(text);
     for (const TCompilerStream* stream : {&byFile, byStream.get()}) {
       ASSERT_EQ(stream->Size, static_cast<std::int32_t>(size));
-      EXPECT_EQ(std::memcmp(stream->Buffer, text.data(), size), 0) << size;
-      for (std::int32_t i = 0; i < TCompilerStream::Padding; ++i) EXPECT_EQ(stream->Buffer[size + i], 0);
+      EXPECT_EQ(std::memcmp(stream->Buffer.get(), text.data(), size), 0) << size;
+      for (std::int32_t i = 0; i < TCompilerStream::Padding; ++i)
+        EXPECT_EQ(stream->Buffer[size + i], 0);
     }
   }
   EXPECT_GE(TCompilerStream::Padding, 8);
@@ -237,7 +206,7 @@ TEST(CompilerStreamTest, EmptyTextIsAtTheEndAtOnce) {
   EXPECT_EQ(stream->Status, 0);
   EXPECT_EQ(stream->Size, 0);
   EXPECT_TRUE(stream->Eof());
-  ASSERT_NE(stream->Buffer, nullptr);
+  ASSERT_NE(stream->Buffer.get(), nullptr);
   EXPECT_EQ(stream->ReadChar(), 0);
 }
 
@@ -245,7 +214,7 @@ TEST(CompilerStreamTest, NoStreamHasStatusThreeAndNoBuffer) {
   TCompilerStream stream(static_cast<TStream*>(nullptr));
   EXPECT_EQ(stream.Status, 3);
   EXPECT_EQ(stream.Size, 0);
-  EXPECT_EQ(stream.Buffer, nullptr);
+  EXPECT_EQ(stream.Buffer.get(), nullptr);
   EXPECT_TRUE(stream.Eof());
   // Reading anyway sees zero bytes, never memory.
   EXPECT_EQ(stream.ReadChar(), 0);
@@ -258,7 +227,7 @@ TEST(CompilerStreamTest, ReadsAFileWhole) {
   TCompilerStream stream(&name);
   EXPECT_EQ(stream.Status, 0);
   ASSERT_EQ(stream.Size, 6);
-  ASSERT_NE(stream.Buffer, nullptr);
+  ASSERT_NE(stream.Buffer.get(), nullptr);
   EXPECT_EQ(stream.Buffer[2], 0);
   EXPECT_EQ(stream.Buffer[3], 'c');
   EXPECT_EQ(stream.Buffer[6], 0);
@@ -271,8 +240,27 @@ TEST(CompilerStreamTest, MissingFileLeavesStatusAndNoBuffer) {
   TCompilerStream stream(&name);
   EXPECT_NE(stream.Status, 0);
   EXPECT_EQ(stream.Size, 0);
-  EXPECT_EQ(stream.Buffer, nullptr);
+  EXPECT_EQ(stream.Buffer.get(), nullptr);
   EXPECT_TRUE(stream.Eof());
+}
+
+// A stream's size stops at the largest 32-bit value, so a source of that size may be larger:
+// it is refused without being read.
+TEST(CompilerStreamTest, SourceAtTheLargestSizeIsTooLargeAndNotRead) {
+  class THugeStream : public TStream {
+   public:
+    THugeStream() { Size = INT32_MAX; }
+    std::int32_t Read(void*, std::int32_t) override {
+      ADD_FAILURE() << "a source too large was read";
+      return -1;
+    }
+  };
+  THugeStream huge;
+  TCompilerStream stream(&huge);
+  EXPECT_EQ(stream.Status, TCompilerStream::StatusTooLarge);
+  EXPECT_EQ(stream.Size, 0);
+  EXPECT_TRUE(stream.Eof());
+  EXPECT_EQ(stream.ReadChar(), 0);
 }
 
 TEST(CompilerStreamTest, StreamIsReadFromItsCurrentPosition) {

@@ -13,11 +13,9 @@
 
 namespace {
 
-// Reads every token of the source (taking the raw text after each "asm"), as a parser would,
-// scanning in place or on the read-ahead's thread.
-void ReadAll(std::string_view source, bool ahead = false) {
+// Reads every token of the source (taking the raw text after each "asm"), as a parser would.
+void ReadAll(std::string_view source) {
   auto tokens = OpenText(source);
-  if (ahead) tokens->StartReadingAhead();
   while (const TToken* token = tokens->NextToken()) {
     if (token->Kind == tkReservedWord && token->Number() == rwAsm) tokens->ReadAsmText();
   }
@@ -35,15 +33,6 @@ class LexicalErrorTest : public testing::TestWithParam<TErrorCase> {};
 TEST_P(LexicalErrorTest, PrintsOneLineAndExitsWithMinusTheNumber) {
   const TErrorCase& c = GetParam();
   TChildRun run = RunInChild([&] { ReadAll(c.Source); });
-  EXPECT_EQ(run.Output, c.Line);
-  EXPECT_EQ(run.ExitStatus, 256 - c.Message);
-}
-
-// An error the scanner finds ahead is reported when the parser's stream reaches it, at the
-// same position.
-TEST_P(LexicalErrorTest, ReadAheadReportsTheSameLine) {
-  const TErrorCase& c = GetParam();
-  TChildRun run = RunInChild([&] { ReadAll(c.Source, true); });
   EXPECT_EQ(run.Output, c.Line);
   EXPECT_EQ(run.ExitStatus, 256 - c.Message);
 }

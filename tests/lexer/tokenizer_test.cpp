@@ -327,18 +327,23 @@ TEST_P(AsmTextTest, RawTextAfterAsm) {
   EXPECT_EQ(TTokenStream::EntryText(token->Value), c.Text);
   EXPECT_EQ(token->Line, c.Line);
   EXPECT_EQ(token->Position, c.Position);
+  // The tokens after the text, where they start.
   std::string after;
-  while (const TToken* next = tokens->NextToken())
-    after += (after.empty() ? "" : " ") + Describe(next);
+  while (const TToken* next = tokens->NextToken()) {
+    after += (after.empty() ? "" : " ") + Describe(next) + "@" + std::to_string(next->Line) + "," +
+             std::to_string(next->Position);
+  }
   EXPECT_EQ(after, c.After);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Forms, AsmTextTest, testing::Values(
-    TAsmCase{"parenthesised", "asm (mov eax, (1))\r\nx", "mov eax, (1)", 1, 5, "id x"},
-    TAsmCase{"parenthesised_lines_kept", "asm\r\n  (a\r\n b)y", "a\r\n b", 2, 3, "id y"},
-    TAsmCase{"rest_of_line_cr_lf", "asm mov eax, 1 // c\r\nnext", "mov eax, 1 // c", 1, 4, "rw next"},
-    TAsmCase{"rest_of_line_lone_cr", "asm  push {x}\rz", "push {x}", 1, 5, "id z"},
+    TAsmCase{"parenthesised", "asm (mov eax, (1))\r\nx", "mov eax, (1)", 1, 5, "id x@2,1"},
+    TAsmCase{"parenthesised_lines_kept", "asm\r\n  (a\r\n b)y", "a\r\n b", 2, 3, "id y@3,4"},
+    TAsmCase{"rest_of_line_cr_lf", "asm mov eax, 1 // c\r\nnext", "mov eax, 1 // c", 1, 4, "rw next@2,1"},
+    TAsmCase{"rest_of_line_lone_cr", "asm  push {x}\rz", "push {x}", 1, 5, "id z@2,1"},
+    TAsmCase{"line_end_split_by_the_text", "asm a\r\n\r\n  y", "a", 1, 4, "id y@3,3"},
+    TAsmCase{"lf_cr_after_the_text", "asm a\n\r\n\r(b) c", "a", 1, 4, "sym (@3,1 id b@3,2 sym )@3,3 id c@3,5"},
     TAsmCase{"rest_of_line_at_the_end", "asm xyz", "xyz", 1, 4, ""},
     TAsmCase{"after_a_comment", "asm /* c */ (p)", "p", 1, 13, ""},
     TAsmCase{"empty_parentheses", "asm ()", "", 1, 5, ""}),

@@ -144,27 +144,41 @@ TEST(Services, LargeStackRunsTheWorkAndWaits) {
   EXPECT_EQ(used, std::size_t{256} << 20);
 }
 
-// Bytes to skip are dropped across writes, from the first one on; the count of written
-// bytes includes them.
-TEST(Services, ConsoleDropsTheBytesToSkipAcrossWrites) {
+// While muted the console drops what it is given; afterwards it writes again.
+TEST(Services, MutedConsoleDropsItsText) {
   testing::internal::CaptureStdout();
-  std::int64_t before = Console::WrittenBytes();
-  Console::SkipBytes(7);
   Console::Write("abc");
+  Console::SetMuted(true);
   Console::Write("defgh");
   Console::WriteLine("ij");
+  Console::SetMuted(false);
+  Console::WriteLine("kl");
   Console::Flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "hij\r\n");
-  EXPECT_EQ(Console::WrittenBytes() - before, 12);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abckl\r\n");
 }
 
-TEST(Services, StartedThreadRunsUntilJoined) {
-  int value = 0;
-  auto work = [](void* argument) { *static_cast<int*>(argument) = 7; };
-  TThread* thread = StartThread(work, &value, std::size_t{64} << 20);
-  ASSERT_NE(thread, nullptr);
-  JoinThread(thread);
-  EXPECT_EQ(value, 7);
+// Scratch text comes back from a file without a name, and an in-system copy appends any
+// range of it to another file.
+TEST(Services, TemporaryFileKeepsTextForACopy) {
+  std::int32_t scratch = CreateTemporaryFile("");
+  ASSERT_NE(scratch, InvalidHandle);
+  std::string text(3 << 20, 'x');
+  for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>('a' + i % 26);
+  ASSERT_EQ(WriteBytes(scratch, text.data(), static_cast<std::int32_t>(text.size())),
+            static_cast<std::int32_t>(text.size()));
+  char head[5] = {};
+  EXPECT_EQ(ReadBytesAt(scratch, head, 4, 4093), 4);
+  EXPECT_EQ(std::string(head, 4), text.substr(4093, 4));
+  std::int32_t copy = CreateTemporaryFile("");
+  ASSERT_NE(copy, InvalidHandle);
+  ASSERT_EQ(WriteBytes(copy, "<", 1), 1);
+  EXPECT_EQ(CopyFileBytes(scratch, 17, copy, static_cast<std::int64_t>(text.size()) - 17), 1);
+  std::string back(text.size() - 16, '\0');
+  EXPECT_EQ(ReadBytesAt(copy, back.data(), static_cast<std::int32_t>(back.size()), 0),
+            static_cast<std::int32_t>(back.size()));
+  EXPECT_TRUE(back == "<" + text.substr(17));
+  CloseFile(scratch);
+  CloseFile(copy);
 }
 
 // The cleanup runs before the console is flushed and the process ends.

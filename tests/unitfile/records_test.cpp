@@ -1,8 +1,11 @@
-// Definition and tree records of compiled unit files: the exact bytes of a small unit, round
-// trips, the skipping rule for imported definitions, and corrupt, truncated, huge and deeply
-// nested records generated here.
+// Definition and tree records of compiled unit files: the exact bytes of a small unit and of
+// a chain of megabytes, round trips, the skipping rule for imported definitions, several
+// chains written as one, a stream failing during a write, and corrupt, truncated, huge and
+// deeply nested records generated here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -401,108 +404,186 @@ TEST(UnitRecords, MillionEntryChainRoundTrip) {
   });
 }
 
-// Takes `room` bytes, then fails every write as a full device does.
-class TFailingStream final : public TStream {
+// Keeps what is written to it and the size of every write, up to `room` bytes; then it fails
+// every write as a full device does, and counts the writes that still arrive.
+class TRecordingStream final : public TStream {
  public:
-  explicit TFailingStream(std::size_t room) : Room(room) {}
-  const char* ClassName() const override { return "TFailingStream"; }
-  std::int32_t Write(const void*, std::int32_t count) override {
+  explicit TRecordingStream(std::size_t room = SIZE_MAX) : Room(room) {}
+  const char* ClassName() const override { return "TRecordingStream"; }
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    if (Status != 0) ++WritesAfterFailure;
     if (Status != 0 || static_cast<std::size_t>(count) > Room) {
       Status = 5;
       return -1;
     }
     Room -= static_cast<std::size_t>(count);
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    Bytes.insert(Bytes.end(), bytes, bytes + count);
+    Pieces.push_back(static_cast<std::size_t>(count));
     return count;
   }
+
+  TBytes Bytes;
+  std::vector<std::size_t> Pieces;
+  int WritesAfterFailure = 0;
 
  private:
   std::size_t Room;
 };
 
-// Long chains are composed in parts on several threads; the bytes must be those of one
-// writer, with skipped imported members at the start, in runs within, and at the very end
-// (where the last written member still announces a successor).
-TEST(UnitRecords, ChainComposedInPartsHasTheSameBytes) {
-  TNames names;
-  auto chain = [&](int members, int salt) {
-    auto* head = new TDefinition;
-    TDefinition* last = head;
-    TDefinition* someClass = nullptr;
-    for (int i = 0; i < members; ++i) {
-      std::string name = "n" + std::to_string(i % 5000) + "_" + std::to_string(salt);
-      TDefinition* member = nullptr;
-      switch (i % 4) {
-        case 0:
-          member = new TDefinition(ctProcedure, 2, tkIdentifier, names.Name(name), i, 3);
-          member->Subdef1 = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("a"), i, 5);
-          member->Subdef1->Next = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("b"), i, 7);
-          member->Subdef2 = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("local"), i, 9);
-          if (i % 40 == 0) member->ExternalName = names.Text("ext" + name);
-          if (someClass && i % 12 == 0) member->SetParent(someClass);
-          break;
-        case 1:
-          member = new TDefinition(ctClass, 2, tkIdentifier, names.Name("T" + name), i, 1);
-          member->Subdef1 = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("f"), i, 2);
-          member->Subdef1->Type = tyObject;
-          member->Subdef1->TypeName = member->Value;
-          member->Subdef2 = new TDefinition(ctProcedure, 2, tkIdentifier, names.Name("m"), i, 3);
-          someClass = member;
-          break;
-        case 2:
-          member = new TDefinition(ctConstant, 2, tkIdentifier, names.Name("c" + name), i, 4);
-          member->Type = tyStr;
-          member->Code = new TSyntaxTree(ctValue, tkString, names.Text("s" + name), i, 8);
-          member->Code->Left = new TSyntaxTree(ctValue, tkInteger, i, i, 9);
-          break;
-        default:
-          member = new TDefinition(ctVariable, 2, tkInteger, i, i, 6);
-          break;
-      }
-      bool skipped = i < 3 || (i / 100) % 7 == 3 || i >= members - 5;
-      if (skipped && member->Parent == nullptr) member->Flags |= dfImported;
-      last = last->Next = member;
+// A chain of `members` members of every kind, with imported members that are skipped at
+// the start, in runs within, and at the very end (where the last written member still
+// announces a successor).
+TDefinition* MixedChain(TNames& names, int members, int salt) {
+  auto* head = new TDefinition;
+  TDefinition* last = head;
+  TDefinition* someClass = nullptr;
+  for (int i = 0; i < members; ++i) {
+    std::string name = "n" + std::to_string(i % 5000) + "_" + std::to_string(salt);
+    TDefinition* member = nullptr;
+    switch (i % 4) {
+      case 0:
+        member = new TDefinition(ctProcedure, 2, tkIdentifier, names.Name(name), i, 3);
+        member->Subdef1 = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("a"), i, 5);
+        member->Subdef1->Next = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("b"), i, 7);
+        member->Subdef2 = new TDefinition(ctVariable, 1, tkIdentifier, names.Name("local"), i, 9);
+        if (i % 40 == 0) member->ExternalName = names.Text("ext" + name);
+        if (someClass && i % 12 == 0) member->SetParent(someClass);
+        break;
+      case 1:
+        member = new TDefinition(ctClass, 2, tkIdentifier, names.Name("T" + name), i, 1);
+        member->Subdef1 = new TDefinition(ctVariable, 2, tkIdentifier, names.Name("f"), i, 2);
+        member->Subdef1->Type = tyObject;
+        member->Subdef1->TypeName = member->Value;
+        member->Subdef2 = new TDefinition(ctProcedure, 2, tkIdentifier, names.Name("m"), i, 3);
+        someClass = member;
+        break;
+      case 2:
+        member = new TDefinition(ctConstant, 2, tkIdentifier, names.Name("c" + name), i, 4);
+        member->Type = tyStr;
+        member->Code = new TSyntaxTree(ctValue, tkString, names.Text("s" + name), i, 8);
+        member->Code->Left = new TSyntaxTree(ctValue, tkInteger, i, i, 9);
+        break;
+      default:
+        member = new TDefinition(ctVariable, 2, tkInteger, i, i, 6);
+        break;
     }
-    return head;
-  };
-  std::unique_ptr<TDefinition> first(chain(10007, 1));
-  std::unique_ptr<TDefinition> second(chain(9000, 2));
-  std::unique_ptr<TDefinition> small(chain(50, 3));
-  const TDefinition* const lists[] = {first.get(), small.get(), second.get()};
-  auto write = [&](std::int32_t threads) {
-    TMemoryStream stream;
-    EXPECT_TRUE(TDefinition::WriteChains(&stream, lists, 3, &names.Identifiers, &names.Strings, threads));
-    return Contents(stream);
-  };
-  TBytes one = write(1);
-  for (std::int32_t threads : {2, 3, 8, 64}) EXPECT_TRUE(write(threads) == one) << threads;
-  // A stream that fails part of the way ends the write with false, with the composing
-  // threads stopped, wherever the failure falls.
-  for (std::size_t room : {std::size_t{0}, std::size_t{100}, one.size() / 3, one.size() - 1}) {
-    TFailingStream failing(room);
-    EXPECT_FALSE(TDefinition::WriteChains(&failing, lists, 3, &names.Identifiers, &names.Strings, 8))
-        << room;
+    bool skipped = i < 3 || (i / 100) % 7 == 3 || i >= members - 5;
+    if (skipped && member->Parent == nullptr) member->Flags |= dfImported;
+    last = last->Next = member;
   }
-  TMemoryStream stream;
-  Load(stream, one);
+  return head;
+}
+
+// Several chains written as one write, megabytes long: the bytes are those of each chain
+// written by itself, one after the other (a null chain adds nothing), and read back they
+// hold the members written. A stream that fails part of the way ends the write with false,
+// wherever the failure falls, and is not written to again.
+TEST(UnitRecords, ChainsWrittenTogether) {
+  TNames names;
+  std::unique_ptr<TDefinition> first(MixedChain(names, 30011, 1));
+  std::unique_ptr<TDefinition> second(MixedChain(names, 9000, 2));
+  std::unique_ptr<TDefinition> small(MixedChain(names, 50, 3));
+  const TDefinition* const lists[] = {first.get(), small.get(), nullptr, second.get()};
+  TRecordingStream stream;
+  ASSERT_TRUE(TDefinition::WriteChains(&stream, lists, 4, &names.Identifiers, &names.Strings));
+  const TBytes& all = stream.Bytes;
+  TBytes separate;
+  for (const TDefinition* list : lists) {
+    if (list == nullptr) continue;
+    TMemoryStream one;
+    ASSERT_TRUE(list->Write(&one, &names.Identifiers, &names.Strings));
+    TBytes bytes = Contents(one);
+    separate.insert(separate.end(), bytes.begin(), bytes.end());
+  }
+  ASSERT_GT(all.size(), std::size_t{3} << 20);
+  EXPECT_TRUE(all == separate);
+  // The records reach the stream in large pieces, not record by record.
+  EXPECT_LE(stream.Pieces.size(), all.size() / (256 * 1024) + 2);
+
+  for (std::size_t room : {std::size_t{0}, std::size_t{100}, (std::size_t{1} << 20) - 1,
+                           all.size() / 3, all.size() - 1}) {
+    TRecordingStream failing(room);
+    EXPECT_FALSE(TDefinition::WriteChains(&failing, lists, 4, &names.Identifiers, &names.Strings))
+        << room;
+    EXPECT_EQ(failing.WritesAfterFailure, 0) << room;
+    EXPECT_TRUE(std::equal(failing.Bytes.begin(), failing.Bytes.end(), all.begin())) << room;
+  }
+
   // Read back, the lines of the members are those of the members written: imported
   // constants, classes and procedures of no class are left out.
+  TMemoryStream read;
+  Load(read, all);
   auto written = [](const TDefinition* d) {
     if ((d->Flags & dfImported) == 0) return true;
     return d->Category == ctVariable || (d->Category == ctProcedure && d->Parent != nullptr);
   };
   for (const TDefinition* list : lists) {
+    if (list == nullptr) continue;
     std::vector<std::int32_t> expected;
     for (const TDefinition* d = list->Next; d; d = d->Next) {
       if (written(d)) expected.push_back(d->Line);
     }
-    TDefinition read;
-    ASSERT_TRUE(read.Read(&stream, &names.Identifiers, &names.Strings));
+    TDefinition head;
+    ASSERT_TRUE(head.Read(&read, &names.Identifiers, &names.Strings));
     std::vector<std::int32_t> lines;
-    for (const TDefinition* d = read.Next; d; d = d->Next) {
+    for (const TDefinition* d = head.Next; d; d = d->Next) {
       if (d->Category != ctNone) lines.push_back(d->Line);
     }
     EXPECT_EQ(lines, expected);
   }
+  EXPECT_TRUE(read.Eof());
+}
+
+// The exact bytes of a chain several megabytes long: it starts with skipped members, has
+// runs of them within and ends with them; some members carry external names whose texts
+// end at odd places, and one a text longer than a megabyte.
+TEST(UnitRecords, LongChainBytes) {
+  TNames names;
+  constexpr int Members = 100000;
+  auto skipped = [](int i) { return i < 3 || (i / 1000) % 9 == 4 || i >= Members - 5; };
+  auto externalName = [](int i) -> std::string {
+    if (i == 50001) return std::string(1536 * 1024 + 3, 'L');
+    if (i % 500 == 7) return "x" + std::to_string(i) + std::string(3001, 'e');
+    return "";
+  };
+  std::unique_ptr<TDefinition> chain;
+  TDefinition* last = nullptr;
+  TBuilder expected;
+  int written = 0;
+  for (int i = 0; i < Members; ++i) {
+    auto* member = skipped(i) ? new TDefinition(ctConstant, 2, tkInteger, i, i, 1)
+                              : new TDefinition(ctVariable, 2, tkInteger, i, i, 2);
+    if (skipped(i)) {
+      member->Flags = dfImported;
+    } else {
+      std::string text = externalName(i);
+      if (!text.empty()) member->ExternalName = names.Text(text);
+      expected.Int(TagDefinition).Int(i).Int(2).Int(tkInteger).Int(i);
+      expected.Int(ctVariable).Int(2).Int(0).Int(0);
+      if (text.empty()) {
+        expected.Int(0);
+      } else {
+        expected.Text(text);
+      }
+      // Parent, Subdef1, Subdef2, Next.
+      expected.Int(0).Int(0).Int(0).Int(i + 1 < Members ? 1 : 0);
+      ++written;
+    }
+    if (last == nullptr) {
+      chain.reset(member);
+    } else {
+      last->Next = member;
+    }
+    last = member;
+  }
+  for (int i = 0; i < written; ++i) expected.Int(TBuilder::EndTag);
+
+  const TDefinition* const lists[] = {chain.get()};
+  TRecordingStream stream;
+  ASSERT_TRUE(TDefinition::WriteChains(&stream, lists, 1, &names.Identifiers, &names.Strings));
+  ASSERT_EQ(stream.Bytes.size(), expected.Bytes.size());
+  EXPECT_TRUE(stream.Bytes == expected.Bytes);
 }
 
 }  // namespace

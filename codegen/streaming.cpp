@@ -1,0 +1,228 @@
+// TCodeGenerator, streaming: the generator as the compiler's declaration listener. The
+// units section goes out once the imports are read; after every declaration the walk over
+// the unit's procedure list emits each entry that is complete, so a body becomes text
+// while its tree is still in the cache and its memory is used again for the next one. An
+// entry whose body comes later holds back the entries after it as held text, spliced in
+// behind it once it is emitted; each class is emitted when its declaration is complete
+// and held until the class section. The result is byte for byte what Generate writes after
+// the compilation, diagnostics included, which wait for the end of the compilation.
+#include <algorithm>
+
+#include "codegen/code_generator.h"
+
+namespace {
+
+// The class section, and so every diagnostic of it, comes after all procedures.
+constexpr std::int64_t ClassSectionOrder = std::int64_t{1} << 40;
+
+// A procedure of the unit whose definition will be emitted, but whose body is still to come.
+bool BodyComesLater(const TDefinition* procedure) {
+  return (procedure->Flags & (dfImported | dfExtern)) == 0 && procedure->Parent == nullptr &&
+         procedure->Code == nullptr;
+}
+
+}  // namespace
+
+// The generator's per-procedure state is left as a finished procedure leaves it, also when
+// a kept fatal error ended the emission half-way.
+void TCodeGenerator::EmitInto(TTextSink* sink, std::int64_t order, void (*emit)(void*),
+                              void* work) {
+  FlushBody();
+  TTextSink* previousSink = Sink;
+  THeldText* previousHeld = Held;
+  if (previousSink) previousSink->Counts = TTextCounts{LabelCount, SymbolCount, StdcallModel};
+  Sink = sink;
+  Held = sink->AsHeld();
+  LabelCount = sink->Counts.Labels;
+  SymbolCount = sink->Counts.Symbols;
+  StdcallModel = sink->Counts.Model;
+  DeferOrder = order;
+  try {
+    emit(work);
+  } catch (const TGenerationStopped&) {
+    CurrentClass = CurrentProcedure = nullptr;
+    NextTarget = LastTarget = nullptr;
+    SuperCall = 0;
+    SizedNew = nullptr;
+    WorkList.clear();
+  }
+  FlushBody();
+  sink->Counts = TTextCounts{LabelCount, SymbolCount, StdcallModel};
+  Sink = previousSink;
+  Held = previousHeld;
+  if (Sink) {
+    LabelCount = Sink->Counts.Labels;
+    SymbolCount = Sink->Counts.Symbols;
+    StdcallModel = Sink->Counts.Model;
+  }
+}
+
+// The live counts belong to the sink that takes the text now; a splice into it adds to them.
+void TCodeGenerator::Splice(THeldText* text, TTextSink* into) {
+  FlushBody();
+  bool live = into == Sink;
+  if (live) into->Counts = TTextCounts{LabelCount, SymbolCount, StdcallModel};
+  if (THeldText* held = into->AsHeld()) {
+    text->SpliceInto(held);
+  } else {
+    text->SpliceInto(Module.get());
+  }
+  if (!live) return;
+  LabelCount = into->Counts.Labels;
+  SymbolCount = into->Counts.Symbols;
+  StdcallModel = into->Counts.Model;
+}
+
+void TCodeGenerator::StreamImportsRead() {
+  if (!Module) return;
+  Streaming = true;
+  WalkedTo = Procedures;
+  ClassesWalkedTo = Classes;
+  EmitInto(Module.get(), 0, [this] { EmitUnitsSection(); });
+}
+
+// The methods read belong to the class just declared (one class per declaration).
+void TCodeGenerator::StreamDeclarationRead(const std::vector<TDefinition*>& bodies) {
+  if (!Streaming || StreamStale) return;
+  TDefinition* declaredClass = nullptr;
+  for (TDefinition* procedure : bodies) {
+    if (procedure->Parent != nullptr) {
+      declaredClass = procedure->Parent;
+    } else if (PendingProcedures.count(procedure) != 0) {
+      CompletePending(procedure);
+    }
+  }
+  WalkProcedures();
+  WalkClasses();
+  if (declaredClass != nullptr) EmitClassText(declaredClass);
+}
+
+// Text that named the heading as it was before (its EXTRN line, calls of it) would differ
+// from what Generate writes with the heading replaced.
+void TCodeGenerator::StreamProcedureReplaced(const TDefinition* heading) {
+  if (!Streaming || ReferencedImports.count(heading) == 0) return;
+  StreamStale = true;
+  PendingEntries.clear();
+  PendingProcedures.clear();
+  ClassTexts.clear();
+}
+
+// The imported entries at the start of the list are passed only once an entry of the unit
+// follows them, so that a declaration of the unit may still replace them before.
+bool TCodeGenerator::OnlyImportedAhead() const {
+  for (const TDefinition* entry = WalkedTo->Next; entry != nullptr; entry = entry->Next) {
+    if (entry->Value != 0 && (entry->Flags & dfImported) == 0) return false;
+  }
+  return true;
+}
+
+void TCodeGenerator::WalkProcedures() {
+  if (OnlyImportedAhead()) return;
+  while (TDefinition* entry = WalkedTo->Next) {
+    WalkedTo = entry;
+    ++WalkedCount;
+    if (entry->Value == 0) continue;
+    if (BodyComesLater(entry)) {
+      PendingEntries.push_back(
+          TPendingEntry{entry, WalkedCount, std::make_unique<THeldText>(&OutputDirectory)});
+      PendingProcedures.insert(entry);
+      continue;
+    }
+    EmitInto(TailSink(), WalkedCount, [this, entry] { EmitListEntry(entry); });
+  }
+}
+
+TTextSink* TCodeGenerator::TailSink() {
+  if (PendingEntries.empty()) return Module.get();
+  return PendingEntries.back().Following.get();
+}
+
+// The procedure's text goes behind the text before it, and the text after it follows.
+void TCodeGenerator::CompletePending(TDefinition* procedure) {
+  auto at = std::find_if(PendingEntries.begin(), PendingEntries.end(),
+                         [procedure](const TPendingEntry& entry) { return entry.Procedure == procedure; });
+  if (at == PendingEntries.end()) return;
+  PendingProcedures.erase(procedure);
+  TTextSink* before =
+      at == PendingEntries.begin() ? static_cast<TTextSink*>(Module.get()) : (at - 1)->Following.get();
+  EmitInto(before, at->Order, [this, procedure] { EmitListEntry(procedure); });
+  Splice(at->Following.get(), before);
+  PendingEntries.erase(at);
+}
+
+void TCodeGenerator::WalkClasses() {
+  while (TDefinition* entry = ClassesWalkedTo->Next) {
+    ClassesWalkedTo = entry;
+    ClassOrder.emplace(entry, ClassSectionOrder + static_cast<std::int64_t>(ClassOrder.size()));
+  }
+}
+
+void TCodeGenerator::EmitClassText(TDefinition* classDefinition) {
+  auto text = std::make_unique<THeldText>(&OutputDirectory);
+  EmitInto(text.get(), ClassOrder[classDefinition], [this, classDefinition] {
+    EmitClass(classDefinition);
+  });
+  ClassTexts[classDefinition] = std::move(text);
+}
+
+// The rest of the body, as Generate ends it: entries added last (the startup procedure),
+// headings that never got a body, the class section.
+void TCodeGenerator::FinishStreaming() {
+  if (!Streaming || StreamStale) return;
+  while (TDefinition* entry = WalkedTo->Next) {
+    WalkedTo = entry;
+    ++WalkedCount;
+    if (entry->Value == 0 || BodyComesLater(entry)) {
+      if (entry->Value != 0) {
+        PendingEntries.push_back(
+            TPendingEntry{entry, WalkedCount, std::make_unique<THeldText>(&OutputDirectory)});
+      }
+      continue;
+    }
+    EmitInto(TailSink(), WalkedCount, [this, entry] { EmitListEntry(entry); });
+  }
+  while (!PendingEntries.empty()) CompletePending(PendingEntries.front().Procedure);
+  WalkClasses();
+  EmitInto(Module.get(), ClassSectionOrder, [this] { NewLine(); });
+  for (TDefinition* entry = Classes; entry != nullptr; entry = entry->Next) {
+    if (entry->Value == 0) continue;
+    auto text = ClassTexts.find(entry);
+    if (text != ClassTexts.end()) {
+      Splice(text->second.get(), Module.get());
+      ClassTexts.erase(text);
+      continue;
+    }
+    EmitInto(Module.get(), ClassOrder[entry], [this, entry] { EmitClass(entry); });
+  }
+  EmitInto(Module.get(), ClassSectionOrder, [this] { NewLine(); });
+}
+
+void TCodeGenerator::Defer(const TSyntaxTree* node, std::int32_t message, bool fatal) {
+  TDeferred kept{DeferOrder, 0, 0, message, node != nullptr, fatal};
+  if (node != nullptr) {
+    kept.Line = node->Line;
+    kept.Position = node->Position;
+  }
+  Deferred.push_back(kept);
+}
+
+// In the order of the module, as a generator running after the compilation meets them: a
+// fatal error ends the run there, a warning is printed and the run goes on.
+void TCodeGenerator::ReportDeferred() {
+  Streaming = false;
+  std::stable_sort(Deferred.begin(), Deferred.end(),
+                   [](const TDeferred& a, const TDeferred& b) { return a.Order < b.Order; });
+  for (const TDeferred& kept : Deferred) {
+    if (kept.Fatal) {
+      DiscardOutput();
+      if (!kept.AtNode) Compiler->Error(kept.Message);
+      Compiler->ErrorAt(kept.Line, kept.Position, kept.Message);
+    }
+    if (kept.AtNode) {
+      Compiler->WarnAt(kept.Line, kept.Position, kept.Message);
+    } else {
+      Compiler->Warn(kept.Message);
+    }
+  }
+  Deferred.clear();
+}

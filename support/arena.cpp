@@ -1,0 +1,90 @@
+// TArena: the blocks behind the bump allocation, their reuse after Reset, and the
+// process-wide arena for records made outside a translation.
+#include "support/arena.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Never released: records made outside a translation stay valid to the end of the process.
+TArena* const ProcessArena = new TArena;
+
+}  // namespace
+
+TArena* TArena::CurrentArena = ProcessArena;
+
+TArena::~TArena() {
+  for (TBlock* list : {Blocks, Spare}) {
+    while (list != nullptr) {
+      TBlock* next = list->Next;
+      Unpoison(list, list->Bytes);
+      std::free(list);
+      list = next;
+    }
+  }
+}
+
+// A request larger than half a block gets a block of its own, so a large record does not
+// waste the rest of the current one.
+void* TArena::AllocateSlow(std::size_t rounded) {
+  std::size_t wanted = rounded + HeaderBytes;
+  TBlock* block = nullptr;
+  if (Spare != nullptr && Spare->Bytes >= wanted) {
+    block = Spare;
+    Spare = Spare->Next;
+  } else {
+    std::size_t bytes = wanted > BlockBytes / 2 ? wanted : BlockBytes;
+    void* memory = std::calloc(1, bytes);
+    if (memory == nullptr) {
+      std::new_handler handler = std::get_new_handler();
+      if (handler == nullptr) throw std::bad_alloc();
+      handler();
+      return AllocateSlow(rounded);
+    }
+    block = static_cast<TBlock*>(memory);
+    block->Bytes = bytes;
+    Poison(Start(block), bytes - HeaderBytes);
+  }
+  Use(block);
+  return Allocate(rounded);
+}
+
+// The new block becomes the newest; the room left in the one before is given up.
+void TArena::Use(TBlock* block) {
+  block->Next = Blocks;
+  Blocks = block;
+  Cursor = Start(block);
+  End = Finish(block);
+}
+
+// Every block used is cleared up to where it was filled and goes to the spare list; the
+// memory is poisoned until it is handed out again.
+void TArena::Reset() {
+  bool newest = true;
+  while (Blocks != nullptr) {
+    TBlock* block = Blocks;
+    Blocks = block->Next;
+    char* start = Start(block);
+    char* filled = newest ? Cursor : Finish(block);
+    newest = false;
+    Unpoison(start, static_cast<std::size_t>(filled - start));
+    std::memset(start, 0, static_cast<std::size_t>(filled - start));
+    Poison(start, block->Bytes - HeaderBytes);
+    block->Next = Spare;
+    Spare = block;
+  }
+  Cursor = End = nullptr;
+}
+
+std::size_t TArena::BytesInUse() const {
+  std::size_t bytes = 0;
+  for (const TBlock* block = Blocks; block != nullptr; block = block->Next) {
+    const char* start = reinterpret_cast<const char*>(block) + HeaderBytes;
+    const char* filled = block == Blocks ? Cursor : reinterpret_cast<const char*>(block) + block->Bytes;
+    bytes += static_cast<std::size_t>(filled - start);
+  }
+  return bytes;
+}
