@@ -326,6 +326,8 @@ class TCodeGenerator : public TObject {
   // The last entry of the procedure list that the walk has passed, and its place.
   TDefinition* WalkedTo = nullptr;
   std::int64_t WalkedCount = 0;
+  // The last of the imported entries ahead of the walk, known to be all imported so far.
+  TDefinition* ImportedAhead = nullptr;
   std::vector<TPendingEntry> PendingEntries;
   std::unordered_set<const TDefinition*> PendingProcedures;
   // The class list likewise, for the order of diagnostics, and the text of every class of
@@ -343,8 +345,8 @@ class TCodeGenerator : public TObject {
   void StreamImportsRead();
   void StreamDeclarationRead(const std::vector<TDefinition*>& bodies);
   void StreamProcedureReplaced(const TDefinition* heading);
-  void WalkProcedures();
-  bool OnlyImportedAhead() const;
+  void WalkProcedures(bool imported);
+  bool OnlyImportedAhead();
   void CompletePending(TDefinition* procedure);
   void WalkClasses();
   void EmitClassText(TDefinition* classDefinition);

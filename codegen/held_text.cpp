@@ -20,7 +20,9 @@ std::int32_t DigitCount(std::int32_t value) {
 
 }  // namespace
 
-THeldText::THeldText(const TString* scratchDirectory) : ScratchDirectory(scratchDirectory) {
+THeldText::THeldText(const TString* scratchDirectory, std::size_t memoryLimit,
+                     std::size_t relocationLimit)
+    : ScratchDirectory(scratchDirectory), MemoryLimit(memoryLimit), RelocationLimit(relocationLimit) {
   Counts.Model = msUnknown;
 }
 

@@ -66,6 +66,8 @@ class TModuleText final : public TTextSink {
   }
   // Hands the buffer to the file; false once any write failed.
   bool Flush() { return File.Flush(); }
+  // Flush, and the file ends at what was written.
+  bool Finish() { return File.Finish(); }
 
  private:
   TFileWriter File;
@@ -76,7 +78,13 @@ class TModuleText final : public TTextSink {
 // insert at which offset unless the model before it is the one it needs).
 class THeldText final : public TTextSink {
  public:
-  explicit THeldText(const TString* scratchDirectory);
+  // Text beyond memoryLimit bytes, and relocations beyond relocationLimit entries, go to
+  // scratch files in the directory.
+  static constexpr std::size_t DefaultMemoryLimit = std::size_t{4} << 20;
+  static constexpr std::size_t DefaultRelocationLimit = std::size_t{1} << 16;
+  explicit THeldText(const TString* scratchDirectory,
+                     std::size_t memoryLimit = DefaultMemoryLimit,
+                     std::size_t relocationLimit = DefaultRelocationLimit);
   ~THeldText() override;
   THeldText(const THeldText&) = delete;
   THeldText& operator=(const THeldText&) = delete;
@@ -105,10 +113,9 @@ class THeldText final : public TTextSink {
     std::int32_t Kind;
     std::int32_t Value;
   };
-  static constexpr std::size_t MemoryLimit = std::size_t{4} << 20;
-  static constexpr std::size_t RelocationLimit = std::size_t{1} << 16;
-
   const TString* ScratchDirectory;
+  std::size_t MemoryLimit;
+  std::size_t RelocationLimit;
   // The text: all of it in Memory, or, once spilled, the first SpilledBytes in the scratch
   // file TextFile and the rest in Memory.
   std::string Memory;

@@ -271,7 +271,7 @@ void TCodeGenerator::WriteToFile(const TString* name) {
     writer.Put(header.Data, static_cast<std::size_t>(header.Length));
     failed = !PutStream(&writer, Body);
     writer.Put(Footer.data(), Footer.size());
-    failed = !writer.Flush() || failed;
+    failed = !writer.Finish() || failed;
     CloseFile(handle);
   }
   if (!failed && RenameFile(temporary.Data, FileName->Data)) return;
@@ -326,12 +326,12 @@ void TCodeGenerator::WriteStreamedModule() {
       file.Put(header.View());
       file.PutFileBytes(ModuleHandle, 0, Module->Size());
       file.Put(Footer);
-      failed = !file.Flush() || failed || file.Size() > INT32_MAX;
+      failed = !file.Finish() || failed || file.Size() > INT32_MAX;
       CloseFile(handle);
     }
   } else {
     Module->Put(Footer);
-    failed = !Module->Flush() || Module->Size() > INT32_MAX;
+    failed = !Module->Finish() || Module->Size() > INT32_MAX;
   }
   Sink = nullptr;
   Module.reset();

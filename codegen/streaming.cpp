@@ -92,7 +92,7 @@ void TCodeGenerator::StreamDeclarationRead(const std::vector<TDefinition*>& bodi
       CompletePending(procedure);
     }
   }
-  WalkProcedures();
+  WalkProcedures(false);
   WalkClasses();
   if (declaredClass != nullptr) EmitClassText(declaredClass);
 }
@@ -100,6 +100,8 @@ void TCodeGenerator::StreamDeclarationRead(const std::vector<TDefinition*>& bodi
 // Text that named the heading as it was before (its EXTRN line, calls of it) would differ
 // from what Generate writes with the heading replaced.
 void TCodeGenerator::StreamProcedureReplaced(const TDefinition* heading) {
+  // The heading stops being imported: the entries ahead are looked at again.
+  ImportedAhead = nullptr;
   if (!Streaming || ReferencedImports.count(heading) == 0) return;
   StreamStale = true;
   PendingEntries.clear();
@@ -108,16 +110,20 @@ void TCodeGenerator::StreamProcedureReplaced(const TDefinition* heading) {
 }
 
 // The imported entries at the start of the list are passed only once an entry of the unit
-// follows them, so that a declaration of the unit may still replace them before.
-bool TCodeGenerator::OnlyImportedAhead() const {
-  for (const TDefinition* entry = WalkedTo->Next; entry != nullptr; entry = entry->Next) {
+// follows them (or, with `imported`, at the end), so that a declaration of the unit may
+// still replace them before.
+bool TCodeGenerator::OnlyImportedAhead() {
+  if (ImportedAhead == nullptr) ImportedAhead = WalkedTo;
+  for (TDefinition* entry = ImportedAhead->Next; entry != nullptr; entry = entry->Next) {
     if (entry->Value != 0 && (entry->Flags & dfImported) == 0) return false;
+    ImportedAhead = entry;
   }
   return true;
 }
 
-void TCodeGenerator::WalkProcedures() {
-  if (OnlyImportedAhead()) return;
+void TCodeGenerator::WalkProcedures(bool imported) {
+  if (!imported && OnlyImportedAhead()) return;
+  ImportedAhead = nullptr;
   while (TDefinition* entry = WalkedTo->Next) {
     WalkedTo = entry;
     ++WalkedCount;
@@ -169,18 +175,7 @@ void TCodeGenerator::EmitClassText(TDefinition* classDefinition) {
 // headings that never got a body, the class section.
 void TCodeGenerator::FinishStreaming() {
   if (!Streaming || StreamStale) return;
-  while (TDefinition* entry = WalkedTo->Next) {
-    WalkedTo = entry;
-    ++WalkedCount;
-    if (entry->Value == 0 || BodyComesLater(entry)) {
-      if (entry->Value != 0) {
-        PendingEntries.push_back(
-            TPendingEntry{entry, WalkedCount, std::make_unique<THeldText>(&OutputDirectory)});
-      }
-      continue;
-    }
-    EmitInto(TailSink(), WalkedCount, [this, entry] { EmitListEntry(entry); });
-  }
+  WalkProcedures(true);
   while (!PendingEntries.empty()) CompletePending(PendingEntries.front().Procedure);
   WalkClasses();
   EmitInto(Module.get(), ClassSectionOrder, [this] { NewLine(); });

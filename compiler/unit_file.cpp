@@ -138,7 +138,7 @@ class TUnitFileWriter final : public TStream {
   }
   // False when any byte did not reach the file.
   bool Finish() {
-    if (!File.Flush()) Status = 5;
+    if (!File.Finish()) Status = 5;
     return Status == 0;
   }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "support/services.h"
 
@@ -42,9 +43,19 @@ void TCompilerStream::LoadFrom(TStream* source) {
     Status = StatusTooLarge;
     size = 0;
   }
-  // Not cleared: the read fills the text and the padding is cleared below.
-  Buffer =
-      std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size) + Padding);
+  // The buffer comes from the system, cleared; a text of 1 MB or more takes whole large
+  // pages.
+  constexpr std::size_t LargePage = std::size_t{2} << 20;
+  std::size_t bytes = static_cast<std::size_t>(size) + Padding;
+  if (bytes >= LargePage / 2) bytes = (bytes + LargePage - 1) & ~(LargePage - 1);
+  auto* memory = static_cast<unsigned char*>(AllocatePages(bytes));
+  while (memory == nullptr) {
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    memory = static_cast<unsigned char*>(AllocatePages(bytes));
+  }
+  Buffer = std::unique_ptr<unsigned char[], TPages>(memory, TPages{bytes});
   std::int32_t got = size > 0 ? source->Read(Buffer.get(), size) : 0;
   if (got < 0) got = 0;
   if (got > size) got = size;
@@ -61,3 +72,5 @@ void TCompilerStream::ReleaseBefore(std::int32_t position) {
   ReleasePages(Buffer.get() + ReleasedUpTo, static_cast<std::size_t>(position - ReleasedUpTo));
   ReleasedUpTo = position;
 }
+
+void TCompilerStream::TPages::operator()(unsigned char* memory) const { FreePages(memory, Bytes); }

@@ -33,7 +33,12 @@ class TCompilerStream final : public TStream {
   // end, and a run over bytes of a class that excludes the zero byte stops at the end
   // without a bound; null when nothing could be read.
   static constexpr std::int32_t Padding = 8;
-  std::unique_ptr<unsigned char[]> Buffer;
+  // A large text lies in pages of its own, which ReleaseBefore can give back.
+  struct TPages {
+    std::size_t Bytes;
+    void operator()(unsigned char* memory) const;
+  };
+  std::unique_ptr<unsigned char[], TPages> Buffer;
   // The reading state and its one-byte undo. No two fields of one size lie side by side, so
   // the compiler neither loads two of them at once nor stores them at once: every read loads
   // the fields that the read before has just stored, and a load that does not match a store

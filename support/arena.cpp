@@ -2,10 +2,11 @@
 // process-wide arena for records made outside a translation.
 #include "support/arena.h"
 
-#include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+
+#include "support/services.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TArena::~TArena() {
     while (list != nullptr) {
       TBlock* next = list->Next;
       Unpoison(list, list->Bytes);
-      std::free(list);
+      FreePages(list, list->Bytes);
       list = next;
     }
   }
@@ -36,13 +37,13 @@ void* TArena::AllocateSlow(std::size_t rounded) {
     block = Spare;
     Spare = Spare->Next;
   } else {
-    std::size_t bytes = wanted > BlockBytes / 2 ? wanted : BlockBytes;
-    void* memory = std::calloc(1, bytes);
-    if (memory == nullptr) {
+    std::size_t bytes = wanted > BlockBytes / 2 ? (wanted + BlockBytes - 1) / BlockBytes * BlockBytes : BlockBytes;
+    void* memory = AllocatePages(bytes);
+    while (memory == nullptr) {
       std::new_handler handler = std::get_new_handler();
       if (handler == nullptr) throw std::bad_alloc();
       handler();
-      return AllocateSlow(rounded);
+      memory = AllocatePages(bytes);
     }
     block = static_cast<TBlock*>(memory);
     block->Bytes = bytes;

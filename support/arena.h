@@ -67,7 +67,8 @@ class TArena {
   friend class TArenaScope;
   // Every record is a sequence of pointers and 32-bit fields.
   static constexpr std::size_t Alignment = 8;
-  static constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+  // Blocks come from the system in large pages (see AllocatePages).
+  static constexpr std::size_t BlockBytes = std::size_t{2} << 20;
 
   struct TBlock {
     TBlock* Next;

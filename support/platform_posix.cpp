@@ -201,6 +201,13 @@ std::int32_t CreateTemporaryFile(const char* directory) {
   return fd;
 }
 
+// Room past the end of the file is given back when the file is cut at its length.
+void ReserveFileSpace(std::int32_t handle, std::int64_t size) {
+  struct stat info {};
+  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+}
+
 std::int32_t ReadBytesAt(std::int32_t handle, void* buffer, std::int32_t n, std::int64_t offset) {
   auto* bytes = static_cast<char*>(buffer);
   std::int32_t done = 0;
@@ -234,6 +241,33 @@ std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t 
     count -= part;
   }
   return 1;
+}
+
+namespace {
+
+constexpr std::size_t LargePage = std::size_t{2} << 20;
+
+}  // namespace
+
+// A large block is mapped with room to align it, and the rest is given back at once.
+void* AllocatePages(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  bool large = bytes % LargePage == 0;
+  std::size_t mapped = large ? bytes + LargePage : bytes;
+  void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  if (!large) return memory;
+  auto start = reinterpret_cast<std::uintptr_t>(memory);
+  std::uintptr_t aligned = (start + LargePage - 1) & ~(LargePage - 1);
+  if (aligned > start) munmap(memory, aligned - start);
+  std::uintptr_t end = start + mapped;
+  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreePages(void* memory, std::size_t bytes) {
+  if (memory != nullptr && bytes > 0) munmap(memory, bytes);
 }
 
 void ReleasePages(void* memory, std::size_t bytes) {

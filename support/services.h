@@ -103,6 +103,9 @@ std::string_view ProgramPath();
 // (the current one when empty), or in the system's temporary directory when that is not
 // possible. It disappears when closed. InvalidHandle when no such file can be made.
 std::int32_t CreateTemporaryFile(const char* directory);
+// Reserves room on disk for the file up to `size` bytes without changing its length, so that
+// writing it up to there takes less of the system's time; a hint that may do nothing.
+void ReserveFileSpace(std::int32_t handle, std::int64_t size);
 // Reads n bytes at `offset` of the file without moving its position; returns the count read.
 std::int32_t ReadBytesAt(std::int32_t handle, void* buffer, std::int32_t n, std::int64_t offset);
 // Appends `count` bytes of `from`, starting at `offset`, to `to` at its position, inside the
@@ -110,6 +113,11 @@ std::int32_t ReadBytesAt(std::int32_t handle, void* buffer, std::int32_t n, std:
 std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t to,
                            std::int64_t count);
 
+// Zero-filled memory straight from the system, for large blocks: a multiple of 2 MB is
+// aligned to it and backed by large pages where the system offers them, so that filling it
+// takes one page fault per 2 MB instead of one per page. Null when the system refuses.
+void* AllocatePages(std::size_t bytes);
+void FreePages(void* memory, std::size_t bytes);
 // Gives the memory of the whole pages inside [memory, memory + bytes) back to the system;
 // they read as zeros afterwards. For a buffer whose front is no longer needed.
 void ReleasePages(void* memory, std::size_t bytes);

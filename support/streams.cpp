@@ -283,7 +283,7 @@ void TFileWriter::Put(const char* bytes, std::size_t length) {
     Flush();
     while (length > 0 && !WriteFailed) {
       auto part = static_cast<std::int32_t>(length < (std::size_t{1} << 30) ? length : std::size_t{1} << 30);
-      if (WriteBytes(Handle, bytes, part) != part) WriteFailed = true;
+      Write(bytes, part);
       bytes += part;
       length -= static_cast<std::size_t>(part);
     }
@@ -302,11 +302,24 @@ void TFileWriter::PutFileBytes(std::int32_t from, std::int64_t offset, std::int6
 }
 
 bool TFileWriter::Flush() {
-  if (Used > 0 && !WriteFailed &&
-      WriteBytes(Handle, Buffer.get(), static_cast<std::int32_t>(Used)) != static_cast<std::int32_t>(Used)) {
-    WriteFailed = true;
-  }
+  if (Used > 0 && !WriteFailed) Write(Buffer.get(), static_cast<std::int32_t>(Used));
   Used = 0;
+  return !WriteFailed;
+}
+
+// The file is written at its end, so the bytes so far less the buffered ones are on disk.
+void TFileWriter::Write(const char* bytes, std::int32_t length) {
+  std::int64_t end = Written - static_cast<std::int64_t>(Used);
+  if (end + length > Reserved) {
+    Reserved = end + length + ReserveAhead;
+    ReserveFileSpace(Handle, Reserved);
+  }
+  if (WriteBytes(Handle, bytes, length) != length) WriteFailed = true;
+}
+
+bool TFileWriter::Finish() {
+  if (!Flush()) return false;
+  if (Reserved > 0 && TruncateFile(Handle) < 0) WriteFailed = true;
   return !WriteFailed;
 }
 

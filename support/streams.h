@@ -89,8 +89,14 @@ class TFileWriter {
   bool Failed() const { return WriteFailed; }
   // Bytes given so far, the dropped ones included.
   std::int64_t Size() const { return Written; }
+  // Ends the file at what was written (room reserved ahead is given back), after Flush.
+  bool Finish();
 
  private:
+  // Room on disk is reserved this far ahead of the writing.
+  static constexpr std::int64_t ReserveAhead = std::int64_t{64} << 20;
+  std::int64_t Reserved = 0;
+  void Write(const char* bytes, std::int32_t length);
   std::int32_t Handle;
   std::unique_ptr<char[]> Buffer;
   std::size_t Used = 0;
