@@ -88,8 +88,9 @@ class TCodeGenerator : public TObject {
   // on: the streamed module is not what Generate would write, and the unit has to be
   // generated after a compilation of its own.
   bool Stale() const { return StreamStale; }
-  // Emit and the other writers gather text in a buffer of their own and hand it to Body in
-  // large pieces; FlushBody completes Body (Generate and WriteToFile call it at their end).
+  // Emit and the other writers gather text in a buffer of their own and hand it in large
+  // pieces to Body, or to the module file or held text that takes it (see Sink); FlushBody
+  // hands over what is gathered (Generate and WriteToFile call it at their end).
   void Emit(std::string_view text) {
     BodyWritten = 1;
     EmitText(text);

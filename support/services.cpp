@@ -116,7 +116,7 @@ std::int32_t IndexOfChar(unsigned char c, const char* text) {
 }
 
 std::string_view IntToText(std::int32_t value) {
-  thread_local char buffer[16];
+  static char buffer[16];
   char* end = buffer + sizeof buffer;
   char* p = end;
   std::uint32_t magnitude =
