@@ -273,6 +273,9 @@ class TCodeGenerator : public TObject {
   // file of the body; its handle is owned.
   std::unique_ptr<TModuleText> Module;
   std::int32_t ModuleHandle = -1;
+  // 1 when held text spliced into the module could not be kept whole (its scratch file
+  // failed); WriteToFile then fails as a whole.
+  std::int32_t HeldTextFailed = 0;
   TString OutputTemporary;
   TString OutputDirectory;
   // Runs emit() with `sink` taking the text and the live counts (LabelCount, SymbolCount,

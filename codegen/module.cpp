@@ -313,11 +313,11 @@ void TCodeGenerator::WriteStreamedModule() {
     DiscardOutput();
     return;
   }
-  bool failed = false;
+  bool failed = HeldTextFailed != 0;
   if (SmartLinking) {
     TString header;
     ComposeHeader(&header);
-    failed = !Module->Flush();
+    failed = !Module->Flush() || failed;
     std::int32_t handle = OpenFile(OutputTemporary.Data, ModeWrite);
     if (handle == InvalidHandle) {
       failed = true;
@@ -331,7 +331,7 @@ void TCodeGenerator::WriteStreamedModule() {
     }
   } else {
     Module->Put(Footer);
-    failed = !Module->Finish() || Module->Size() > INT32_MAX;
+    failed = !Module->Finish() || Module->Size() > INT32_MAX || failed;
   }
   Sink = nullptr;
   Module.reset();

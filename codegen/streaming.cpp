@@ -66,6 +66,8 @@ void TCodeGenerator::Splice(THeldText* text, TTextSink* into) {
     text->SpliceInto(held);
   } else {
     text->SpliceInto(Module.get());
+    // Held text lost to a scratch file that failed makes the module incomplete.
+    if (text->Failed()) HeldTextFailed = 1;
   }
   if (!live) return;
   LabelCount = into->Counts.Labels;
