@@ -130,19 +130,22 @@ class TCompilerStream final : public TStream {
   // first `skip` lies: the start of a token of `length` bytes after as many blanks.
   TPlace ReadPlain(std::int32_t skip, std::int32_t length) {
     const unsigned char* p = Buffer.get() + Position;
+    const std::int32_t n = skip + length;
     TMark at = Mark();
-    Advance<rnPlain>(at, p, skip);
     TMark before = at;
-    Advance<rnPlain>(at, p + skip, 1);
-    const TPlace first{at.Line, at.Column};
-    // The rest of the token follows a byte of its own, which is no line break.
-    if (length > 1) {
-      Advance<rnOnLine>(at, p + skip + 1, length - 2);
+    if (n > 1) {
+      // All but the last byte as one run, so that the line is entered once; the last byte
+      // follows a byte of the run, which is no line break.
+      Advance<rnPlain>(at, p, n - 1);
       before = at;
-      Advance<rnOnLine>(at, p + skip + length - 1, 1);
+      Advance<rnOnLine>(at, p + n - 1, 1);
+    } else {
+      Advance<rnPlain>(at, p, 1);
     }
     Commit(at, before);
-    return first;
+    // The bytes hold no line break, so the token lies on the line the run ends on and each
+    // of its bytes takes one column.
+    return TPlace{at.Line, at.Column - length + 1};
   }
 
   // What reading one more byte and undoing the read leaves: the saved fields equal the

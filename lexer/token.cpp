@@ -80,28 +80,11 @@ TTokenStack::~TTokenStack() {
   Spare = nullptr;
 }
 
-void TTokenStack::Push(const TToken* token) {
-  if (!token) return;
-  TTokenStack* cell = Spare;
-  if (cell) {
-    Spare = cell->Next;
-    cell->Token->Assign(token);
-  } else {
-    cell = new TTokenStack;
-    cell->Token = new TToken(*token);
-  }
+void TTokenStack::PushNew(const TToken* token) {
+  auto* cell = new TTokenStack;
+  cell->Token = new TToken(*token);
   cell->Next = Next;
   Next = cell;
-}
-
-bool TTokenStack::PopInto(TToken* target) {
-  TTokenStack* cell = Next;
-  if (!cell) return false;
-  Next = cell->Next;
-  target->Assign(cell->Token);
-  cell->Next = Spare;
-  Spare = cell;
-  return true;
 }
 
 TToken* TTokenStack::Pop() {

@@ -74,17 +74,37 @@ class TTokenStack : public TObject {
   // Owned: in the stack object the top cell; in a cell the one below.
   TTokenStack* Next = nullptr;
 
-  // Pushes a copy of the token (the caller keeps its own); null pushes nothing.
-  void Push(const TToken* token);
+  // Pushes a copy of the token (the caller keeps its own); null pushes nothing. Inline, as a
+  // token is pushed back and taken again for about every third token read.
+  void Push(const TToken* token) {
+    if (!token) return;
+    TTokenStack* cell = Spare;
+    if (!cell) return PushNew(token);
+    Spare = cell->Next;
+    cell->Token->Assign(token);
+    cell->Next = Next;
+    Next = cell;
+  }
   // The top copy, now owned by the caller, or null when empty.
   TToken* Pop();
   // Copies the top token into `target` and removes it; false, changing nothing, when empty.
   // The cell is kept for the next Push, so a token pushed back and taken again costs no
   // allocation.
-  bool PopInto(TToken* target);
+  bool PopInto(TToken* target) {
+    TTokenStack* cell = Next;
+    if (!cell) return false;
+    Next = cell->Next;
+    target->Assign(cell->Token);
+    cell->Next = Spare;
+    Spare = cell;
+    return true;
+  }
   bool IsEmpty() const { return Next == nullptr; }
 
  private:
   // Owned: cells (with their token copies) given up by PopInto, reused by Push.
   TTokenStack* Spare = nullptr;
+
+  // Push when no spare cell is left: a new cell with a new copy.
+  void PushNew(const TToken* token);
 };

@@ -3,9 +3,9 @@
 // Names, reserved words, symbols and decimal numbers, with the blanks before them, are
 // measured in the buffer and then read as one run of the source stream; comments, quoted
 // constants, the other number forms and any unusual space go the general way. Either way
-// every line and column comes from the stream's one statement of the line rules. Names and
-// string constants are interned once per token; the text of a lexeme is collected in the
-// one Text string, reused for every token.
+// every line and column comes from the stream's one statement of the line rules. Names are
+// interned straight from the buffer and string constants once per token; only quoted
+// constants and "asm" bodies collect their text in the one Text string.
 #include "lexer/token_stream.h"
 
 #include <array>
@@ -89,6 +89,25 @@ const unsigned char* SkipPlainBlanks(const unsigned char* p) {
   return p;
 }
 
+// SkipPlainBlanks for the blanks that begin a line, which are mostly spaces: those are
+// passed eight at a time (the zero bytes after the text end the run, and the padding lets
+// eight bytes be loaded from any byte up to the first of them).
+const unsigned char* SkipIndentation(const unsigned char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t spaces = 0x2020202020202020u;
+    for (;;) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, p, sizeof bytes);
+      if (const std::uint64_t other = bytes ^ spaces; other != 0) {
+        p += std::countr_zero(other) / 8;
+        break;
+      }
+      p += sizeof bytes;
+    }
+  }
+  return SkipPlainBlanks(p);
+}
+
 // "//" or "/*" at `start`. The byte after the text is zero.
 bool BeginsComment(const unsigned char* start) {
   return start[0] == '/' && (start[1] == '/' || start[1] == '*');
@@ -165,8 +184,6 @@ void TTokenStream::SetCaseSensitive(std::int32_t flag) {
   Identifiers->CaseSensitive = flag;
 }
 
-void TTokenStream::PushBack(const TToken* token) { Pushed->Push(token); }
-
 unsigned char TTokenStream::Fold(std::int32_t c) const {
   return CaseSensitive ? static_cast<unsigned char>(c) : LowerChar(static_cast<unsigned char>(c));
 }
@@ -178,18 +195,6 @@ void TTokenStream::SetText(const char* text, std::int32_t length) {
     return;
   }
   std::memcpy(Text->Data, text, static_cast<std::size_t>(length));
-  Text->Length = length;
-  Text->Data[length] = 0;
-}
-
-// Text := the bytes of a symbol, at most three, copied as one word of four bytes (the
-// buffer's padding lets them be loaded) when Text has room for it.
-inline void TTokenStream::SetShortText(const unsigned char* text, std::int32_t length) {
-  if (Text->Capacity < 4) {
-    SetText(reinterpret_cast<const char*>(text), length);
-    return;
-  }
-  std::memcpy(Text->Data, text, 4);
   Text->Length = length;
   Text->Data[length] = 0;
 }
@@ -241,10 +246,10 @@ inline TToken* TTokenStream::TokenAfterBlanks(std::int32_t blanks, const unsigne
 TToken* TTokenStream::ReadLineBreaks(const unsigned char* p) {
   const unsigned char* run = Source->Buffer.get() + Source->Position;
   const unsigned char* lineStart = p + 1;
-  p = SkipPlainBlanks(lineStart);
+  p = SkipIndentation(lineStart);
   while (CharClasses[*p] == ccBreak) {
     lineStart = p + 1;
-    p = SkipPlainBlanks(lineStart);
+    p = SkipIndentation(lineStart);
   }
   // Most lines end with one line end of one or two bytes; read with a count the compiler
   // knows, those take no loop.
@@ -312,36 +317,32 @@ inline TCompilerStream::TPlace TTokenStream::ReadTokenBytes(std::int32_t blanks,
 
 // A letter, then letters, digits and underscores, without a length limit; the zero byte
 // after the text ends the run. Reserved words are matched with letter case unless
-// ReservedWords ignores it; any other name is interned in Identifiers. A name of up to eight
-// bytes is copied and looked up as one number (the buffer's padding lets eight bytes be
-// loaded from its start) when Text has room for them.
+// ReservedWords ignores it; any other name is interned in Identifiers straight from the
+// buffer. A name of up to eight bytes is looked up as one number (the buffer's padding lets
+// eight bytes be loaded from its start). Neither kind needs its text in Text.
 TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) {
   const unsigned char* p = start + 1;
   while (IsNameChar(*p)) ++p;
   auto length = static_cast<std::int32_t>(p - start);
   const TCompilerStream::TPlace place = ReadTokenBytes(blanks, length);
+  const std::string_view name(reinterpret_cast<const char*>(start),
+                              static_cast<std::size_t>(length));
   std::int32_t word = -1;
-  if (std::endian::native == std::endian::little && length <= 8 && Text->Capacity >= 8) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, start, sizeof bytes);
-    std::memcpy(Text->Data, &bytes, sizeof bytes);
-    Text->Length = length;
-    Text->Data[length] = 0;
-    word = MatchWord(bytes & (~std::uint64_t{0} >> (64 - 8 * length)), length);
-  } else {
-    SetText(reinterpret_cast<const char*>(start), length);
-    if (length <= static_cast<std::int32_t>(LexerTables::LongestWord))
-      word = MatchWord(LexerTables::PackWord(Text->View()), length);
+  if (length <= static_cast<std::int32_t>(LexerTables::LongestWord)) {
+    std::uint64_t key;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&key, start, sizeof key);
+      key &= ~std::uint64_t{0} >> (64 - 8 * length);
+    } else {
+      key = LexerTables::PackWord(name);
+    }
+    word = MatchWord(key, length);
   }
-  if (word <= 0) return InternName();
+  if (word <= 0) {
+    SetToken(tkIdentifier, TToken::EntryValue(Identifiers->Insert(name)), place.Line, place.Column);
+    return CurrentToken;
+  }
   SetToken(tkReservedWord, word, place.Line, place.Column);
-  return CurrentToken;
-}
-
-// The name in Text as an identifier token, interned in Identifiers.
-TToken* TTokenStream::InternName() {
-  SetToken(tkIdentifier, TToken::EntryValue(Identifiers->Insert(Text->View())), StartLine,
-           StartPosition);
   return CurrentToken;
 }
 
@@ -370,7 +371,6 @@ TToken* TTokenStream::ScanSymbol(std::int32_t blanks, const unsigned char* start
     number = longer;
   }
   const TCompilerStream::TPlace place = ReadTokenBytes(blanks, length);
-  SetShortText(start, length);
   SetToken(tkSymbol, number, place.Line, place.Column);
   return CurrentToken;
 }

@@ -101,6 +101,8 @@ class TTokenStream final : public TObject {
   TTree* Strings = nullptr;
   TToken* CurrentToken = nullptr;
   TTokenStack* Pushed = nullptr;
+  // The text of the last character or string constant or "asm" body; names, reserved
+  // words, symbols and numbers leave it as it was.
   TString* Text = nullptr;
   std::int32_t Number = 0;
   std::int32_t StartLine = 0;
@@ -113,7 +115,7 @@ class TTokenStream final : public TObject {
   bool IsOpen() const;
   // The next token, or null at the end of the text. The same object every time.
   TToken* NextToken();
-  void PushBack(const TToken* token);
+  void PushBack(const TToken* token) { Pushed->Push(token); }
   TToken* ReadAsmText();
   void SetCaseSensitive(std::int32_t flag);
 
@@ -138,14 +140,12 @@ class TTokenStream final : public TObject {
   void SetText(const char* text, std::int32_t length);
   void SetToken(std::int32_t kind, TTokenValue value, std::int32_t line, std::int32_t position);
 
-  void SetShortText(const unsigned char* text, std::int32_t length);
   TToken* NextOtherToken();
   TToken* ReadLineBreaks(const unsigned char* p);
   TToken* TokenAfterBlanks(std::int32_t blanks, const unsigned char* start);
   TToken* PopAfterBlanks(std::int32_t blanks, const unsigned char* start);
   TCompilerStream::TPlace ReadTokenBytes(std::int32_t blanks, std::int32_t length);
   TToken* ScanWord(std::int32_t blanks, const unsigned char* start);
-  TToken* InternName();
   std::int32_t MatchWord(std::uint64_t key, std::int32_t length) const;
   TToken* ScanSymbol(std::int32_t blanks, const unsigned char* start);
   TToken* ScanDecimal(std::int32_t blanks, const unsigned char* start);

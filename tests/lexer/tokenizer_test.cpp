@@ -189,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, PlacedTokenTest, testing::Values(
     TTokenCase{"symbol_ending_the_text", "x<<=", "id x@1,1 sym <<=@1,2"},
     TTokenCase{"number_ending_the_text", "\r\n 1_2", "int 12@2,2"},
     TTokenCase{"slash_ending_the_text", "a /", "id a@1,1 sym /@1,3"},
-    TTokenCase{"comment_then_break", "a//c\r\n\r\nb /**/c", "id a@1,1 id b@3,1 id c@3,7"}),
+    TTokenCase{"comment_then_break", "a//c\r\n\r\nb /**/c", "id a@1,1 id b@3,1 id c@3,7"},
+    TTokenCase{"long_and_mixed_indentation", "a\n          \t b\r\n                c\n\t\t        d",
+               "id a@1,1 id b@2,13 id c@3,17 id d@4,11"},
+    TTokenCase{"indentation_ending_the_text", "a\n                ", "id a@1,1"},
+    TTokenCase{"indentation_then_zero_byte", Bytes("a\n        \0 b"), "id a@1,1 id b@2,11"}),
     [](const auto& info) { return CaseName(info.param.Name); });
 // clang-format on
 
