@@ -1,7 +1,7 @@
 // The translation of one source file: the clock, "Compiling file: ", the compiler, the
 // output name, "Writing file: ", the code generator and the statistics. It runs on one
-// thread with a large stack, so that deeply nested source (within the parser's nesting
-// limit) never exhausts the stack. Without listings the generator is the compiler's
+// thread, on a large stack of its own, so that deeply nested source (within the parser's
+// nesting limit) never exhausts the stack. Without listings the generator is the compiler's
 // declaration listener and writes each procedure as soon as it is read; with them the
 // unit is generated after compiling, as the listings need every tree.
 #include "driver/translation_run.h"

@@ -1,6 +1,5 @@
 // libFuzzer target over the whole parse: the input bytes are a unit's source text, compiled
-// without the system unit and without startup code on a thread with the translator's large
-// stack. A fatal diagnostic is caught through the tokenizer's fatal handler instead of
+// without the system unit and without startup code on the translator's large stack. A fatal diagnostic is caught through the tokenizer's fatal handler instead of
 // ending the process; a crash, a hang or a sanitizer report is a finding. The console goes
 // to /dev/null so the diagnostics do not flood the fuzzer's output.
 #include <fcntl.h>

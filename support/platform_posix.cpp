@@ -1,13 +1,13 @@
 // The operating-system side of the run-time services over POSIX: process exit, the local
 // clock, file handles (a handle is the system's file descriptor), the running program's
-// path, scratch files, the one thread with a large stack. No other file of the translator
-// calls the system.
+// path, scratch files, a large stack switched to on the calling thread. No other file of
+// the translator calls the system.
 #include <fcntl.h>
 #include <stdlib.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +16,12 @@
 #include <string>
 
 #include "support/services.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#endif
+#endif
 
 namespace {
 
@@ -280,36 +286,89 @@ void ReleasePages(void* memory, std::size_t bytes) {
 
 namespace {
 
-struct TLargeStackWork {
+// The switch to a stack of its own and back, on the calling thread. Under the address
+// sanitizer both switches are announced, so that it follows the stacks.
+struct TStackSwitch {
   void (*Work)(void*);
   void* Argument;
+  ucontext_t Caller;
+  ucontext_t Callee;
+  const void* CallerBottom;
+  std::size_t CallerSize;
 };
 
-void* RunLargeStackWork(void* work) {
-  auto* self = static_cast<TLargeStackWork*>(work);
-  self->Work(self->Argument);
-  return nullptr;
+// makecontext passes no pointer: the switch being started is found here.
+TStackSwitch* StartingSwitch = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define V02C_FIBER_NOTES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define V02C_FIBER_NOTES 1
+#endif
+#endif
+
+void NoteSwitchStarts(void** fakeStack, const void* bottom, std::size_t size) {
+#ifdef V02C_FIBER_NOTES
+  __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+#else
+  (void)fakeStack, (void)bottom, (void)size;
+#endif
 }
 
-bool StartWithStack(pthread_t* thread, TLargeStackWork* work, std::size_t stackBytes) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
-                 pthread_create(thread, &attributes, RunLargeStackWork, work) == 0;
-  pthread_attr_destroy(&attributes);
-  return started;
+void NoteSwitchEnds(void* fakeStack, const void** bottom, std::size_t* size) {
+#ifdef V02C_FIBER_NOTES
+  __sanitizer_finish_switch_fiber(fakeStack, bottom, size);
+#else
+  (void)fakeStack, (void)bottom, (void)size;
+#endif
+}
+
+// Runs on the new stack; returning resumes the caller (uc_link).
+void RunSwitchedWork() {
+  TStackSwitch* self = StartingSwitch;
+  NoteSwitchEnds(nullptr, &self->CallerBottom, &self->CallerSize);
+  self->Work(self->Argument);
+  NoteSwitchStarts(nullptr, self->CallerBottom, self->CallerSize);
+}
+
+// A stack of `bytes` with a guard page at its low end, so that running past it faults.
+void* MapStack(std::size_t bytes) {
+  void* stack = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return nullptr;
+  mprotect(stack, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE);
+  return stack;
+}
+
+// Runs the work on the stack and comes back; false when no switch could be prepared.
+// Nothing here changes after getcontext, which returns twice.
+bool RunOnStack(void (*work)(void*), void* argument, void* stack, std::size_t size) {
+  TStackSwitch job{work, argument, {}, {}, nullptr, 0};
+  if (getcontext(&job.Callee) != 0) return false;
+  job.Callee.uc_stack.ss_sp = stack;
+  job.Callee.uc_stack.ss_size = size;
+  job.Callee.uc_link = &job.Caller;
+  makecontext(&job.Callee, RunSwitchedWork, 0);
+  StartingSwitch = &job;
+  void* fakeStack = nullptr;
+  NoteSwitchStarts(&fakeStack, stack, size);
+  swapcontext(&job.Caller, &job.Callee);
+  NoteSwitchEnds(fakeStack, nullptr, nullptr);
+  return true;
 }
 
 }  // namespace
 
-// Sizes from stackBytes down by quarters, none below 16 MB.
+// Sizes from stackBytes down by quarters, none below 16 MB; no thread is started.
 std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes) {
-  TLargeStackWork job{work, argument};
-  pthread_t thread{};
   for (std::size_t size = stackBytes; size >= (std::size_t{16} << 20); size /= 4) {
-    if (!StartWithStack(&thread, &job, size)) continue;
-    pthread_join(thread, nullptr);
-    return size;
+    void* stack = MapStack(size);
+    if (stack == nullptr) continue;
+    bool ran = RunOnStack(work, argument, stack, size);
+    munmap(stack, size);
+    if (ran) return size;
+    break;
   }
   work(argument);
   return 0;

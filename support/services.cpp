@@ -1,7 +1,7 @@
 // Text routines, number conversion and the buffered console. The console collects standard
 // output in one buffer and hands it to the system when the buffer fills, on Flush, before
-// ExitWith ends the process and when the process ends normally. Only one thread writes to
-// the console at a time (the driver's thread waits while the compile thread runs).
+// ExitWith ends the process and when the process ends normally. The translator has one
+// thread, so the buffer takes no lock.
 #include "support/services.h"
 
 #include <cstring>

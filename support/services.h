@@ -122,8 +122,9 @@ void FreePages(void* memory, std::size_t bytes);
 // they read as zeros afterwards. For a buffer whose front is no longer needed.
 void ReleasePages(void* memory, std::size_t bytes);
 
-// Runs work(argument) on a new thread with a stack of stackBytes while the calling thread
-// waits for its end; it is the one thread a run starts, for deeply nested source. When the
-// system refuses such a thread, smaller stacks are tried and, as a last resort, the work
-// runs on the calling thread. Returns the stack size used (0: the calling thread's).
+// Runs work(argument) on a stack of stackBytes of its own, switched to and back on the
+// calling thread, for deeply nested source; no thread is started. When the system refuses
+// such a stack, smaller ones are tried and, as a last resort, the work runs on the calling
+// thread's stack. Returns the stack size used (0: the calling thread's). An exception must
+// not leave the work.
 std::size_t RunOnLargeStack(void (*work)(void*), void* argument, std::size_t stackBytes);

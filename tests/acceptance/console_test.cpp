@@ -186,7 +186,7 @@ TEST(FailedRun, RunningOutOfMemoryIsReported) {
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #endif
   std::string source;
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 300000; ++i) {
     source += "proc p" + std::to_string(i) + "(int a) ret int = (\n  int s = a * 2\n  ret s + 1\n)\n";
   }
   TSandbox box;
