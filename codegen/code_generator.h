@@ -356,6 +356,8 @@ class TCodeGenerator : public TObject {
   void EmitClassText(TDefinition* classDefinition);
   TTextSink* TailSink();
   void Splice(THeldText* text, TTextSink* into);
+  void SaveCounts();
+  void LoadCounts();
   void EmitListEntry(TDefinition* procedure);
 
   // Procedures (procedures.cpp).

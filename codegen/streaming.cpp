@@ -30,12 +30,10 @@ void TCodeGenerator::EmitInto(TTextSink* sink, std::int64_t order, void (*emit)(
   FlushBody();
   TTextSink* previousSink = Sink;
   THeldText* previousHeld = Held;
-  if (previousSink) previousSink->Counts = TTextCounts{LabelCount, SymbolCount, StdcallModel};
+  SaveCounts();
   Sink = sink;
   Held = sink->AsHeld();
-  LabelCount = sink->Counts.Labels;
-  SymbolCount = sink->Counts.Symbols;
-  StdcallModel = sink->Counts.Model;
+  LoadCounts();
   DeferOrder = order;
   try {
     emit(work);
@@ -47,21 +45,28 @@ void TCodeGenerator::EmitInto(TTextSink* sink, std::int64_t order, void (*emit)(
     WorkList.clear();
   }
   FlushBody();
-  sink->Counts = TTextCounts{LabelCount, SymbolCount, StdcallModel};
+  SaveCounts();
   Sink = previousSink;
   Held = previousHeld;
-  if (Sink) {
-    LabelCount = Sink->Counts.Labels;
-    SymbolCount = Sink->Counts.Symbols;
-    StdcallModel = Sink->Counts.Model;
-  }
+  LoadCounts();
 }
 
-// The live counts belong to the sink that takes the text now; a splice into it adds to them.
+// The live counts (LabelCount, SymbolCount, StdcallModel) are those of Sink.
+void TCodeGenerator::SaveCounts() {
+  if (Sink) Sink->Counts = TTextCounts{LabelCount, SymbolCount, StdcallModel};
+}
+
+void TCodeGenerator::LoadCounts() {
+  if (Sink == nullptr) return;
+  LabelCount = Sink->Counts.Labels;
+  SymbolCount = Sink->Counts.Symbols;
+  StdcallModel = Sink->Counts.Model;
+}
+
+// A splice into the sink that takes the text now adds to the live counts.
 void TCodeGenerator::Splice(THeldText* text, TTextSink* into) {
   FlushBody();
-  bool live = into == Sink;
-  if (live) into->Counts = TTextCounts{LabelCount, SymbolCount, StdcallModel};
+  SaveCounts();
   if (THeldText* held = into->AsHeld()) {
     text->SpliceInto(held);
   } else {
@@ -69,10 +74,7 @@ void TCodeGenerator::Splice(THeldText* text, TTextSink* into) {
     // Held text lost to a scratch file that failed makes the module incomplete.
     if (text->Failed()) HeldTextFailed = 1;
   }
-  if (!live) return;
-  LabelCount = into->Counts.Labels;
-  SymbolCount = into->Counts.Symbols;
-  StdcallModel = into->Counts.Model;
+  LoadCounts();
 }
 
 void TCodeGenerator::StreamImportsRead() {

@@ -2,35 +2,19 @@
 // without the system unit and without startup code on the translator's large stack. A fatal diagnostic is caught through the tokenizer's fatal handler instead of
 // ending the process; a crash, a hang or a sanitizer report is a finding. The console goes
 // to /dev/null so the diagnostics do not flood the fuzzer's output.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "compiler/compiler.h"
+#include "fuzz/fuzz_support.h"
 #include "support/services.h"
 #include "support/streams.h"
 
 namespace {
 
-struct TFatalExit {
-  std::int32_t Message;
-};
-
-[[noreturn]] void ThrowFatal(std::int32_t message) { throw TFatalExit{message}; }
-
-struct TInput {
-  const std::uint8_t* Data;
-  std::size_t Size;
-};
-
-std::string& WorkDirectory() {
-  static std::string dir;
-  return dir;
-}
+using fuzzing::TFatalExit;
+using fuzzing::TInput;
+using fuzzing::WorkDirectory;
 
 void CompileInput(void* argument) {
   const TInput* input = static_cast<const TInput*>(argument);
@@ -60,17 +44,11 @@ void CompileInput(void* argument) {
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/v02c_fuzz_parse_XXXXXX";
-  WorkDirectory() = mkdtemp(pattern);
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, 1);
-  SetFatalHandler(ThrowFatal);
+  fuzzing::Prepare("/tmp/v02c_fuzz_parse_XXXXXX");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > (1 << 20)) return 0;
-  TInput input{data, size};
-  RunOnLargeStack(CompileInput, &input, std::size_t{1} << 30);
+  fuzzing::RunInput(CompileInput, data, size);
   return 0;
 }

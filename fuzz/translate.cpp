@@ -6,12 +6,8 @@
 // its declaration, so the sanitizers see any use of a released body. A fatal diagnostic
 // comes back through the tokenizer's fatal handler as an exception instead of ending the
 // process. Set V02C_FUZZ_SYSTEM to a system.vsm to import it (otherwise imports fail).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,26 +16,14 @@
 
 #include "driver/tmain.h"
 #include "driver/translation_run.h"
-#include "lexer/token_stream.h"
+#include "fuzz/fuzz_support.h"
 #include "support/services.h"
 
 namespace {
 
-struct TFatalExit {
-  std::int32_t Message;
-};
-
-[[noreturn]] void ThrowFatal(std::int32_t message) { throw TFatalExit{message}; }
-
-std::string& WorkDirectory() {
-  static std::string directory;
-  return directory;
-}
-
-struct TInput {
-  const std::uint8_t* Data;
-  std::size_t Size;
-};
+using fuzzing::TFatalExit;
+using fuzzing::TInput;
+using fuzzing::WorkDirectory;
 
 void TranslateInput(void* argument) {
   const TInput* input = static_cast<const TInput*>(argument);
@@ -69,21 +53,15 @@ void TranslateInput(void* argument) {
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/v02c_fuzz_translate_XXXXXX";
-  WorkDirectory() = mkdtemp(pattern);
+  fuzzing::Prepare("/tmp/v02c_fuzz_translate_XXXXXX");
   if (const char* system = std::getenv("V02C_FUZZ_SYSTEM")) {
     std::error_code ignored;
     std::filesystem::copy_file(system, WorkDirectory() + "/system.vsm", ignored);
   }
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, 1);
-  SetFatalHandler(ThrowFatal);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > (1 << 20)) return 0;
-  TInput input{data, size};
-  RunOnLargeStack(TranslateInput, &input, std::size_t{1} << 30);
+  fuzzing::RunInput(TranslateInput, data, size);
   return 0;
 }

@@ -7,7 +7,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
+#if !defined(__x86_64__)
 #include <ucontext.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -291,14 +293,9 @@ namespace {
 struct TStackSwitch {
   void (*Work)(void*);
   void* Argument;
-  ucontext_t Caller;
-  ucontext_t Callee;
   const void* CallerBottom;
   std::size_t CallerSize;
 };
-
-// makecontext passes no pointer: the switch being started is found here.
-TStackSwitch* StartingSwitch = nullptr;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define V02C_FIBER_NOTES 1
@@ -324,9 +321,9 @@ void NoteSwitchEnds(void* fakeStack, const void** bottom, std::size_t* size) {
 #endif
 }
 
-// Runs on the new stack; returning resumes the caller (uc_link).
-void RunSwitchedWork() {
-  TStackSwitch* self = StartingSwitch;
+// Runs on the new stack.
+void RunSwitchedWork(void* job) {
+  auto* self = static_cast<TStackSwitch*>(job);
   NoteSwitchEnds(nullptr, &self->CallerBottom, &self->CallerSize);
   self->Work(self->Argument);
   NoteSwitchStarts(nullptr, self->CallerBottom, self->CallerSize);
@@ -341,22 +338,56 @@ void* MapStack(std::size_t bytes) {
   return stack;
 }
 
-// Runs the work on the stack and comes back; false when no switch could be prepared.
-// Nothing here changes after getcontext, which returns twice.
+#if defined(__x86_64__)
+// Calls entry(job) with the stack pointer at `top` (16-byte aligned) and puts the caller's
+// back afterwards; rbx keeps it across the call. Everything the call may change is named.
+__attribute__((noinline)) void CallOnStack(void* top, void (*entry)(void*), void* job) {
+  asm volatile(
+      "mov %%rsp, %%rbx\n\t"
+      "mov %[top], %%rsp\n\t"
+      "call *%[entry]\n\t"
+      "mov %%rbx, %%rsp\n\t"
+      : [top] "+S"(top), [entry] "+d"(entry), "+D"(job)
+      :
+      : "rax", "rbx", "rcx", "r8", "r9", "r10", "r11", "memory", "cc", "xmm0", "xmm1",
+        "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+        "xmm12", "xmm13", "xmm14", "xmm15", "st", "st(1)", "st(2)", "st(3)", "st(4)",
+        "st(5)", "st(6)", "st(7)");
+}
+
 bool RunOnStack(void (*work)(void*), void* argument, void* stack, std::size_t size) {
-  TStackSwitch job{work, argument, {}, {}, nullptr, 0};
-  if (getcontext(&job.Callee) != 0) return false;
-  job.Callee.uc_stack.ss_sp = stack;
-  job.Callee.uc_stack.ss_size = size;
-  job.Callee.uc_link = &job.Caller;
-  makecontext(&job.Callee, RunSwitchedWork, 0);
-  StartingSwitch = &job;
+  TStackSwitch job{work, argument, nullptr, 0};
   void* fakeStack = nullptr;
   NoteSwitchStarts(&fakeStack, stack, size);
-  swapcontext(&job.Caller, &job.Callee);
+  auto top = (reinterpret_cast<std::uintptr_t>(stack) + size) & ~std::uintptr_t{15};
+  CallOnStack(reinterpret_cast<void*>(top), RunSwitchedWork, &job);
   NoteSwitchEnds(fakeStack, nullptr, nullptr);
   return true;
 }
+#else
+// Elsewhere the switch is made with the context calls.
+TStackSwitch* StartingSwitch = nullptr;
+
+void RunStartingSwitch() { RunSwitchedWork(StartingSwitch); }
+
+// Nothing here changes after getcontext, which returns twice.
+bool RunOnStack(void (*work)(void*), void* argument, void* stack, std::size_t size) {
+  TStackSwitch job{work, argument, nullptr, 0};
+  ucontext_t callee;
+  ucontext_t caller;
+  if (getcontext(&callee) != 0) return false;
+  callee.uc_stack.ss_sp = stack;
+  callee.uc_stack.ss_size = size;
+  callee.uc_link = &caller;
+  makecontext(&callee, RunStartingSwitch, 0);
+  StartingSwitch = &job;
+  void* fakeStack = nullptr;
+  NoteSwitchStarts(&fakeStack, stack, size);
+  swapcontext(&caller, &callee);
+  NoteSwitchEnds(fakeStack, nullptr, nullptr);
+  return true;
+}
+#endif
 
 }  // namespace
 

@@ -299,6 +299,7 @@ void TFileWriter::PutFileBytes(std::int32_t from, std::int64_t offset, std::int6
   Written += count;
   if (!Flush()) return;
   if (!CopyFileBytes(from, offset, Handle, count)) WriteFailed = true;
+  InFile += count;
 }
 
 bool TFileWriter::Flush() {
@@ -307,14 +308,13 @@ bool TFileWriter::Flush() {
   return !WriteFailed;
 }
 
-// The file is written at its end, so the bytes so far less the buffered ones are on disk.
 void TFileWriter::Write(const char* bytes, std::int32_t length) {
-  std::int64_t end = Written - static_cast<std::int64_t>(Used);
-  if (end + length > Reserved) {
-    Reserved = end + length + ReserveAhead;
+  if (InFile + length > Reserved) {
+    Reserved = InFile + length + ReserveAhead;
     ReserveFileSpace(Handle, Reserved);
   }
   if (WriteBytes(Handle, bytes, length) != length) WriteFailed = true;
+  InFile += length;
 }
 
 bool TFileWriter::Finish() {

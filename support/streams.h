@@ -96,6 +96,8 @@ class TFileWriter {
   // Room on disk is reserved this far ahead of the writing.
   static constexpr std::int64_t ReserveAhead = std::int64_t{64} << 20;
   std::int64_t Reserved = 0;
+  // Bytes handed to the file so far.
+  std::int64_t InFile = 0;
   void Write(const char* bytes, std::int32_t length);
   std::int32_t Handle;
   std::unique_ptr<char[]> Buffer;
