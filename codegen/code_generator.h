@@ -69,6 +69,8 @@ class TCodeGenerator : public TObject {
   void BeginOutput(const TString* name);
   // Closes and removes the temporary file (before a fatal diagnostic, or after a failure).
   void DiscardOutput();
+  // The diagnostic "can't write assembly file" on FileName, ending the run.
+  [[noreturn]] void ReportWriteFailure();
   static void RemoveOutput(void* generator) {
     static_cast<TCodeGenerator*>(generator)->DiscardOutput();
   }
@@ -276,7 +278,6 @@ class TCodeGenerator : public TObject {
   // 1 when held text spliced into the module could not be kept whole (its scratch file
   // failed); WriteToFile then fails as a whole.
   std::int32_t HeldTextFailed = 0;
-  TString OutputTemporary;
   TString OutputDirectory;
   // Runs emit() with `sink` taking the text and the live counts (LabelCount, SymbolCount,
   // StdcallModel) taken from and given back to it. `order` places the diagnostics of what
@@ -286,8 +287,11 @@ class TCodeGenerator : public TObject {
     EmitInto(sink, order, [](void* work) { (*static_cast<F*>(work))(); }, &emit);
   }
   void EmitInto(TTextSink* sink, std::int64_t order, void (*emit)(void*), void* work);
-  [[noreturn]] void ReportWriteFailure();
+  // Completes the output file of `handle`, or removes it when `failed`; either failure
+  // ends the run with ReportWriteFailure.
+  void CompleteOrFail(std::int32_t handle, bool failed);
   void WriteStreamedModule();
+  void WriteSmartModule(bool failed);
   void EmitLargeText(std::string_view text);
   void EmitUnitsSection(const TString* versionLine);
   void EmitUnitsSection();

@@ -31,9 +31,6 @@ constexpr std::string_view Footer =
     "ENDIF\r\n\t\tEND\r\n\r\n; End of file.\r\n"
     "; -----------------------------------------------------------------\r\n";
 
-// The assembly file is written under this suffix and renamed into place when complete.
-constexpr std::string_view TemporarySuffix = ".part";
-
 // The pieces of the type code in a symbol (see EmitTypeCode); the letters are indexed by
 // the base type, every kind of object being "x" followed by its class name.
 constexpr char TypeLetters[] = "ucifsxxx";
@@ -248,8 +245,9 @@ void TCodeGenerator::EmitUnitsSection(const TString* versionLine) {
   Emit("\r\n.CODE\r\n");
 }
 
-// Writes the file under a temporary name beside the target and renames it into place, so a
-// reader never sees half a module; any failure removes the temporary file and ends the run.
+// Writes the file under a temporary name beside the target, which takes its place when
+// complete (see CreateOutputFile), so a reader never sees half a module; any failure
+// removes the temporary file and ends the run.
 void TCodeGenerator::WriteToFile(const TString* name) {
   if (name != nullptr) FileName->Assign(name);
   FlushBody();
@@ -260,23 +258,25 @@ void TCodeGenerator::WriteToFile(const TString* name) {
   if (FileName->Length == 0 || Body == nullptr || BodyWritten == 0) return;
   TString header;
   ComposeHeader(&header);
-  TString temporary(*FileName);
-  temporary.Append(TemporarySuffix);
   bool failed = BodyOverflow != 0;
-  std::int32_t handle = failed ? InvalidHandle : OpenFile(temporary.Data, ModeWrite);
-  if (handle == InvalidHandle) {
-    failed = true;
-  } else {
+  std::int32_t handle = failed ? InvalidHandle : CreateOutputFile(FileName->Data);
+  if (handle == InvalidHandle) ReportWriteFailure();
+  {
     TFileWriter writer(handle);
     writer.Put(header.Data, static_cast<std::size_t>(header.Length));
     failed = !PutStream(&writer, Body);
     writer.Put(Footer.data(), Footer.size());
     failed = !writer.Finish() || failed;
-    CloseFile(handle);
   }
-  if (!failed && RenameFile(temporary.Data, FileName->Data)) return;
-  DeleteFile(temporary.Data);
-  ReportWriteFailure();
+  CompleteOrFail(handle, failed);
+}
+
+void TCodeGenerator::CompleteOrFail(std::int32_t handle, bool failed) {
+  if (failed) {
+    DiscardOutputFile(handle);
+    ReportWriteFailure();
+  }
+  if (!CompleteOutputFile(handle)) ReportWriteFailure();
 }
 
 void TCodeGenerator::ReportWriteFailure() {
@@ -291,12 +291,10 @@ void TCodeGenerator::ReportWriteFailure() {
 void TCodeGenerator::BeginOutput(const TString* name) {
   if (name == nullptr || name->Length == 0 || Module) return;
   FileName->Assign(name);
-  OutputTemporary.Assign(name);
-  OutputTemporary.Append(TemporarySuffix);
   OutputDirectory.Assign(name);
   ExtractPath(&OutputDirectory);
   ModuleHandle = SmartLinking ? CreateTemporaryFile(OutputDirectory.Data)
-                              : OpenFile(OutputTemporary.Data, ModeWrite);
+                              : CreateOutputFile(FileName->Data);
   if (ModuleHandle == InvalidHandle) return;
   Module = std::make_unique<TModuleText>(ModuleHandle);
   Sink = Module.get();
@@ -315,31 +313,38 @@ void TCodeGenerator::WriteStreamedModule() {
   }
   bool failed = HeldTextFailed != 0;
   if (SmartLinking) {
-    TString header;
-    ComposeHeader(&header);
-    failed = !Module->Flush() || failed;
-    std::int32_t handle = OpenFile(OutputTemporary.Data, ModeWrite);
-    if (handle == InvalidHandle) {
-      failed = true;
-    } else {
-      TModuleText file(handle);
-      file.Put(header.View());
-      file.PutFileBytes(ModuleHandle, 0, Module->Size());
-      file.Put(Footer);
-      failed = !file.Finish() || failed || file.Size() > INT32_MAX;
-      CloseFile(handle);
-    }
-  } else {
-    Module->Put(Footer);
-    failed = !Module->Finish() || Module->Size() > INT32_MAX || failed;
+    WriteSmartModule(failed);
+    return;
+  }
+  Module->Put(Footer);
+  failed = !Module->Finish() || Module->Size() > INT32_MAX || failed;
+  Sink = nullptr;
+  Module.reset();
+  std::int32_t handle = ModuleHandle;
+  ModuleHandle = InvalidHandle;
+  CompleteOrFail(handle, failed);
+}
+
+// The body waits in a scratch file, which goes after the header once its sections are
+// counted.
+void TCodeGenerator::WriteSmartModule(bool failed) {
+  TString header;
+  ComposeHeader(&header);
+  failed = !Module->Flush() || failed;
+  std::int32_t handle = CreateOutputFile(FileName->Data);
+  if (handle != InvalidHandle) {
+    TModuleText file(handle);
+    file.Put(header.View());
+    file.PutFileBytes(ModuleHandle, 0, Module->Size());
+    file.Put(Footer);
+    failed = !file.Finish() || failed || file.Size() > INT32_MAX;
   }
   Sink = nullptr;
   Module.reset();
   CloseFile(ModuleHandle);
   ModuleHandle = InvalidHandle;
-  if (!failed && RenameFile(OutputTemporary.Data, FileName->Data)) return;
-  DeleteFile(OutputTemporary.Data);
-  ReportWriteFailure();
+  if (handle == InvalidHandle) ReportWriteFailure();
+  CompleteOrFail(handle, failed);
 }
 
 void TCodeGenerator::DiscardOutput() {
@@ -348,9 +353,12 @@ void TCodeGenerator::DiscardOutput() {
   Sink = nullptr;
   Held = nullptr;
   Module.reset();
-  CloseFile(ModuleHandle);
+  if (SmartLinking) {
+    CloseFile(ModuleHandle);
+  } else {
+    DiscardOutputFile(ModuleHandle);
+  }
   ModuleHandle = InvalidHandle;
-  DeleteFile(OutputTemporary.Data);
 }
 
 void TCodeGenerator::ComposeHeader(TString* header) const {

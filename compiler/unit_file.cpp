@@ -146,9 +146,6 @@ class TUnitFileWriter final : public TStream {
   TFileWriter File;
 };
 
-// Removes a unit file that a run ending at once (memory running out) leaves unfinished.
-void RemoveUnitFile(void* path) { DeleteFile(static_cast<const char*>(path)); }
-
 }  // namespace
 
 std::int32_t TCompiler::ImportNamedUnit(TTokenValue name) {
@@ -197,8 +194,8 @@ std::int32_t TCompiler::ImportUnit(std::string_view name) {
   return 1;
 }
 
-// The file goes beside the source, or into IntermediatePath when one is set. It is composed
-// in memory and written in one piece; a file that could not be completed is removed.
+// The file goes beside the source, or into IntermediatePath when one is set, written under
+// a temporary name that is removed when the file cannot be completed (see CreateOutputFile).
 std::int32_t TCompiler::WriteUnit() {
   const TString* directory = IntermediatePath && IntermediatePath->Length > 0 ? IntermediatePath
                                                                                : SourceDirectory;
@@ -207,18 +204,22 @@ std::int32_t TCompiler::WriteUnit() {
   TString path(directory ? directory->View() : std::string_view());
   path.Append(&name);
 
-  std::int32_t handle = OpenFile(path.Data, ModeWrite);
+  std::int32_t handle = CreateOutputFile(path.Data);
   if (handle == InvalidHandle) Error(msgCantWriteUnit);
-  TExitCleanupScope partial(RemoveUnitFile, path.Data);
-  TUnitFileWriter stream(handle);
-  stream.Write(UnitMagic, sizeof UnitMagic - 1);
-  const TDefinition* const lists[] = {Units, Constants, Procedures, Classes};
-  bool ok = stream.Status == 0 &&
-            TDefinition::WriteChains(&stream, lists, 4, Tokens->Identifiers, Tokens->Strings) &&
-            stream.Finish();
-  CloseFile(handle);
-  if (!ok) DeleteFile(path.Data);
-  return ok ? 1 : 0;
+  bool ok;
+  {
+    TUnitFileWriter stream(handle);
+    stream.Write(UnitMagic, sizeof UnitMagic - 1);
+    const TDefinition* const lists[] = {Units, Constants, Procedures, Classes};
+    ok = stream.Status == 0 &&
+         TDefinition::WriteChains(&stream, lists, 4, Tokens->Identifiers, Tokens->Strings) &&
+         stream.Finish();
+  }
+  if (!ok) {
+    DiscardOutputFile(handle);
+    return 0;
+  }
+  return CompleteOutputFile(handle);
 }
 
 // Last used unit first; a unit already in Units is not imported again, and whether an

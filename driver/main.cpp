@@ -4,6 +4,7 @@
 #include "support/services.h"
 
 int main(int argc, char** argv) {
+  PrepareSignals();
   {
     TMain run(argc, argv);
     run.Main();

@@ -3,7 +3,8 @@
 // thread, on a large stack of its own, so that deeply nested source (within the parser's
 // nesting limit) never exhausts the stack. Without listings the generator is the compiler's
 // declaration listener and writes each procedure as soon as it is read; with them the
-// unit is generated after compiling, as the listings need every tree.
+// unit is generated after compiling, as the listings need every tree. Both output files
+// stay under temporary names until both are complete.
 #include "driver/translation_run.h"
 
 #include <memory>
@@ -60,6 +61,16 @@ std::unique_ptr<TCodeGenerator> CreateGenerator(TCompiler* compiler, const TMain
   return generator;
 }
 
+// The assembly file goes into place first and the unit file last, so that a unit file
+// never stands beside an assembly file of another run; a rename that fails is reported with
+// the message of its file.
+void CommitOutputs(const TMain& main, TCompiler* compiler, TCodeGenerator* generator) {
+  const char* failed = CommitOutputFiles();
+  if (failed == nullptr) return;
+  if (main.OutputName->View() == failed) generator->ReportWriteFailure();
+  compiler->Error(msgCantWriteUnit);
+}
+
 void ShowWritingFile(const TMain& main) {
   if (main.Quiet) return;
   Console::Write("Writing file: ");
@@ -78,6 +89,7 @@ void Translate(TMain& main) {
     main.SourceName->PrintLine();
   }
   main.PlaceOutputName();
+  HoldOutputFiles();
   std::unique_ptr<TCompiler> compiler = CreateCompiler(main);
   std::unique_ptr<TCodeGenerator> generator;
   std::unique_ptr<TExitCleanupScope> removal;
@@ -111,6 +123,7 @@ void Translate(TMain& main) {
     generator->Generate();
   }
   generator->WriteToFile(main.OutputName);
+  CommitOutputs(main, compiler.get(), generator.get());
   removal.reset();
   if (!main.Quiet) main.ShowStatistics(compiler->LineCount, start, Milliseconds());
 }

@@ -99,6 +99,35 @@ std::int32_t DeleteFile(const char* name);
 // The path of the running executable.
 std::string_view ProgramPath();
 
+// Output files of a run. Each is written under a temporary name unique to the run
+// ("<target>.<process>-<n>.part"), created exclusively beside its target, so that runs side
+// by side never share one. CompleteOutputFile closes it and renames it into place, or, once
+// HoldOutputFiles was called, keeps it until CommitOutputFiles. Until it is in place, a
+// failure, ExitWith or SIGINT, SIGTERM and SIGHUP remove the temporary file, and an earlier
+// output of the same name stays as it was. At most MaxOutputFiles are open or kept at once.
+constexpr std::int32_t MaxOutputFiles = 8;
+// A handle for writing, or InvalidHandle when the file cannot be made.
+std::int32_t CreateOutputFile(const char* target);
+// Closes the file; 1 when it is renamed into place or kept. On 0 it is already removed. A
+// file kept for a target replaces one kept for it before.
+std::int32_t CompleteOutputFile(std::int32_t handle);
+// Closes the file and removes it.
+void DiscardOutputFile(std::int32_t handle);
+// From now until CommitOutputFiles or DiscardOutputFiles, completed outputs are kept under
+// their temporary names.
+void HoldOutputFiles();
+// Renames every kept file into place, the last completed first, so that the one completed
+// first appears last; runs into one directory commit one after the other, so the files
+// left together are one run's. Null when all are in place, otherwise the target that
+// failed (the kept files not yet renamed are removed).
+const char* CommitOutputFiles();
+// Removes every output not yet in place and ends the hold.
+void DiscardOutputFiles();
+// Sets up the signals of a run: SIGINT, SIGTERM and SIGHUP remove the output files not yet
+// in place and end the process as the signal does; SIGPIPE and SIGXFSZ are ignored, so a
+// closed console pipe or a file-size limit is a failed write, not the end of the run.
+void PrepareSignals();
+
 // A file without a name for scratch text, created for reading and writing in `directory`
 // (the current one when empty), or in the system's temporary directory when that is not
 // possible. It disappears when closed. InvalidHandle when no such file can be made.

@@ -142,9 +142,7 @@ TEST(FailedRun, AFatalErrorLeavesNoAssemblyFile) {
     std::string expected = std::string("Compiling file: prog.v02\r\n") +
                            (c.InGenerator ? "Writing file: prog.asm\r\n" : "") + c.Line;
     EXPECT_EQ(AfterBanner(run.Output), expected);
-    EXPECT_FALSE(box.Exists("prog.asm"));
-    EXPECT_EQ(box.Exists("prog.vsm"), c.InGenerator);
-    EXPECT_EQ(box.List().size(), c.InGenerator ? 2u : 1u);
+    EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02"}));
   }
 }
 
@@ -164,7 +162,8 @@ TEST(FailedRun, ASourceOfTwoGigabytesIsRefused) {
 }
 
 // The module is written while it is generated; an error far into a large unit, after
-// megabytes of it have reached the disk, still leaves no assembly file of any name.
+// megabytes of it have reached the disk, still leaves no file of any name, and the unit
+// file written before it is removed too.
 TEST(FailedRun, AnErrorLateInALargeModuleLeavesNoFile) {
   std::string source;
   for (int i = 0; i < 20000; ++i) source += "proc p" + std::to_string(i) + "(int a) ret int = ret a * 2 + 1\n";
@@ -174,7 +173,7 @@ TEST(FailedRun, AnErrorLateInALargeModuleLeavesNoFile) {
   TRun run = box.Run({"-q", "-y", "-x", "prog.v02"});
   EXPECT_EQ(run.Output, "prog.v02(20001,10): Fatal: \"last\" statement outside the loop\r\n");
   EXPECT_EQ(run.ExitCode, FatalExit(56));
-  EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02", "prog.vsm"}));
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02"}));
 }
 
 // Memory the system refuses ends the run as a fatal error does: one line naming the source,
@@ -203,7 +202,7 @@ TEST(FailedRun, RunningOutOfMemoryIsReported) {
 TEST(FailedRun, UnwritableAssemblyFileIsReported) {
   const std::string line = "missing/prog.asm: Fatal: can't write assembly file\r\n";
   {
-    // The output directory does not exist; the unit file goes to tmp/ and is written.
+    // The output directory does not exist; the unit file for tmp/ is not left there either.
     TSandbox box;
     box.Write("prog.v02", Source);
     fs::create_directories(box.Path("tmp"));
@@ -211,7 +210,7 @@ TEST(FailedRun, UnwritableAssemblyFileIsReported) {
     EXPECT_EQ(run.Output, line);
     EXPECT_EQ(run.ExitCode, FatalExit(70));
     EXPECT_FALSE(box.Exists("missing"));
-    EXPECT_EQ(box.List("tmp"), (std::vector<std::string>{"prog.vsm"}));
+    EXPECT_TRUE(box.List("tmp").empty());
     EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02", "tmp"}));
     // Not quiet: the progress lines come first and no statistics follow.
     run = box.Run({"-y", "-x", "-i", "tmp", "-n", "missing", "prog.v02"});
@@ -226,7 +225,7 @@ TEST(FailedRun, UnwritableAssemblyFileIsReported) {
     TRun run = box.Run({"-q", "-y", "-x", "-n", "out", "prog.v02"});
     EXPECT_EQ(run.Output, "out/prog.asm: Fatal: can't write assembly file\r\n");
     EXPECT_EQ(run.ExitCode, FatalExit(70));
-    EXPECT_EQ(box.List("out"), (std::vector<std::string>{"prog.asm", "prog.vsm"}));
+    EXPECT_EQ(box.List("out"), (std::vector<std::string>{"prog.asm"}));
     EXPECT_TRUE(fs::is_directory(box.Path("out/prog.asm")));
     EXPECT_TRUE(fs::is_empty(box.Path("out/prog.asm")));
   }

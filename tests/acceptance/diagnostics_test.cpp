@@ -43,8 +43,6 @@ struct TErrorCase {
   const char* Position;
   int Message;
   const char* Text;
-  // Raised by the code generator, after the unit file has been written.
-  bool AfterUnitFile = false;
 };
 
 // Each source holds one error; the position is where its Part places it (the token, the
@@ -63,11 +61,11 @@ const TErrorCase ErrorCases[] = {
     {"const a = b", "(1,11)", 32, "unknown identifier"},
     {"class A super B = ( int x )", "(1,15)", 31, "parent class not defined"},
     {"class A = ( int x )\nclass A = ( int y )", "(2,7)", 49, "class already defined"},
-    {"proc f = last", "(1,10)", 56, "\"last\" statement outside the loop", true},
-    {"proc f = next", "(1,10)", 57, "\"next\" statement outside the loop", true},
+    {"proc f = last", "(1,10)", 56, "\"last\" statement outside the loop"},
+    {"proc f = next", "(1,10)", 57, "\"next\" statement outside the loop"},
     {"proc f = ( int x = \"s\" )", "(1,20)", 42, "type mismatch"},
-    {"proc f = ( 1 = 2 )", "(1,14)", 38, "lvalue required", true},
-    {"const a = 1\nproc f = ( a = 2 )", "(2,14)", 38, "lvalue required", true},
+    {"proc f = ( 1 = 2 )", "(1,14)", 38, "lvalue required"},
+    {"const a = 1\nproc f = ( a = 2 )", "(2,14)", 38, "lvalue required"},
     {"proc f(int a) = null\nproc f(int b) = null", "(2,6)", 48, "argument names don't match"},
     {"proc f(int a) = null\nproc f(int a) = null", "(2,6)", 47, "procedure already defined"},
     {"proc f = ( int i  for i = 1 x 3 null )", "(1,29)", 19, "\"to\" or \"downto\" expected"},
@@ -130,8 +128,10 @@ TEST_P(ErroneousUnit, PrintsOneDiagnosticLineAndExitsWithItsNumber) {
   EXPECT_EQ(run.Output, std::string("prog.v02") + c.Position + ": Fatal: " + c.Text + "\r\n");
   EXPECT_EQ(run.ExitCode, FatalExit(c.Message));
   EXPECT_EQ(run.ErrorOutput, "");
+  // An error of the code generator comes after the unit file is written: that file is
+  // left out too, so a failed run leaves no output.
   EXPECT_FALSE(box.Exists("prog.asm"));
-  EXPECT_EQ(box.Exists("prog.vsm"), c.AfterUnitFile);
+  EXPECT_FALSE(box.Exists("prog.vsm"));
 }
 
 void PrintTo(const TErrorCase& c, std::ostream* os) { *os << '"' << c.Source << '"'; }
