@@ -1,8 +1,9 @@
 // TProgramBuilder: builds an executable from a program's main unit. It translates the units
-// with v02c (dependencies first, each only when its outputs are out of date), turns every
-// module into GNU as source with v02as, assembles it with as and links the objects with the
-// run-time using ld. All intermediate files live in the build directory; the user's source
-// directories are only read.
+// with v02c (a unit once the units it imports are done), turns every module into GNU as
+// source with v02as, assembles it with as and links the objects with the run-time using ld;
+// up to Jobs commands run at once (job_runner.h), and a step whose inputs are unchanged since
+// the last build runs no command (build_steps.h, build_state.h). All intermediate files live
+// in the build directory; the user's source directories are only read.
 #pragma once
 
 #include <filesystem>
@@ -37,31 +38,35 @@ struct TBuildSettings {
   TSmartMode SmartMode = TSmartMode::Split;
   // NAME or NAME=value for conditional assembly of every module.
   std::vector<std::string> Defines;
-  // Show every command on standard error before it runs.
+  // Show every command line on standard error, before the command's output.
   bool Verbose = false;
+  // How many commands run at once; 0 for the number of processors this process may use.
+  unsigned Jobs = 0;
+  // Where the self-rewriting progress line goes (a terminal), -1 for none.
+  int ProgressFd = -1;
 };
+
+// The build state's file in the build directory.
+inline constexpr const char* kStateFileName = "v02build.state";
 
 class TProgramBuilder {
  public:
   explicit TProgramBuilder(TBuildSettings settings);
 
   // Builds the executable; false with a one-line message in Error otherwise (a tool that
-  // fails has already printed its own diagnostics).
+  // fails has already had its own diagnostics shown).
   bool Build();
   const std::string& Error() const { return ErrorText; }
+  // After a failed build: the failed command's exit code, or 1.
+  int ExitCode() const { return FailureCode; }
+  // How many commands the last Build ran.
+  std::size_t CommandsRun() const { return Commands; }
   const std::filesystem::path& Output() const { return Settings.Output; }
 
  private:
   bool CheckTools();
   bool PrepareBuildDirectory();
-  bool TranslateUnit(const TProgramUnit& unit);
-  bool TranslationIsCurrent(const TProgramUnit& unit, const std::string& command);
-  bool AssembleModule(const std::string& name, std::vector<std::filesystem::path>& linkInputs);
-  bool AssembleObject(const std::filesystem::path& module, const std::vector<std::string>& defines,
-                      const std::filesystem::path& object);
-  bool Link(const std::vector<std::filesystem::path>& linkInputs);
-  bool Run(const std::vector<std::string>& words, const std::string& what);
-  bool Fail(const std::string& message);
+  bool Fail(const std::string& message, int code = 1);
 
   std::filesystem::path Tool(const char* name) const { return Settings.Tools / name; }
   std::filesystem::path InBuild(const std::string& name) const { return Settings.BuildDirectory / name; }
@@ -69,6 +74,8 @@ class TProgramBuilder {
   TBuildSettings Settings;
   std::vector<TProgramUnit> Units;
   std::string ErrorText;
+  int FailureCode = 0;
+  std::size_t Commands = 0;
 };
 
 }  // namespace v02build

@@ -1,8 +1,9 @@
 // v02build: command line of the program builder.
 //   v02build [-b dir] [-o file] [-s] [--smart off|all|split] [-D NAME[=value]]...
-//            [--tools dir] [-v] [--run] main.v02 [-- arguments...]
-// Exit code 0 after a build; 1 (with "v02build: ..." on standard error) when the program
-// cannot be built; 2 for a wrong command line; with --run, the program's own exit code.
+//            [-j N] [--tools dir] [-v] [--run] main.v02 [-- arguments...]
+// Exit code 0 after a build; when a command of the build fails, its exit code (with its
+// output and "v02build: ..." on standard error); 1 when the program cannot be built for
+// another reason; 2 for a wrong command line; with --run, the program's own exit code.
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/builder/commands.h"
+#include "platform/builder/job_runner.h"
 #include "platform/builder/program_builder.h"
 
 namespace fs = std::filesystem;
@@ -19,14 +21,15 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: v02build [-b dir] [-o file] [-s] [--smart off|all|split] [-D NAME[=value]]...\n"
-         "                [--tools dir] [-v] [--run] main.v02 [-- arguments...]\n"
+         "                [-j N] [--tools dir] [-v] [--run] main.v02 [-- arguments...]\n"
          "  -b dir        build directory (default: .v02build beside main.v02)\n"
          "  -o file       executable to write (default: the main unit's name in the build directory)\n"
          "  -s            translate with smart-linking sections\n"
          "  --smart mode  assemble sections: off (all, plain), all (one object), split (default)\n"
          "  -D NAME       define NAME for conditional assembly of every module\n"
+         "  -j N          run up to N commands at once (default: the processors it may use)\n"
          "  --tools dir   where v02c, v02as, the run-time and the system unit are\n"
-         "  -v            show every command\n"
+         "  -v            show every command line\n"
          "  --run         run the program after building it, with the arguments after --\n";
 }
 
@@ -35,6 +38,12 @@ fs::path OwnDirectory() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path(".") : self.parent_path();
+}
+
+bool ReadJobCount(const std::string& text, unsigned& count) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  count = static_cast<unsigned>(std::stoul(text));
+  return count >= 1 && count <= v02build::kMaxJobs;
 }
 
 struct TCommand {
@@ -62,6 +71,12 @@ int ReadCommand(int argc, char** argv, TCommand& command) {
       settings.Verbose = true;
     } else if (arg == "--run") {
       command.RunAfterBuild = true;
+    } else if (arg == "-j" || (arg.size() > 2 && arg.compare(0, 2, "-j") == 0)) {
+      std::string count = arg.size() > 2 ? arg.substr(2) : std::string(value() ? argv[i] : "");
+      if (!ReadJobCount(count, settings.Jobs)) {
+        std::cerr << "v02build: -j needs a number of commands from 1 to " << v02build::kMaxJobs << "\n";
+        return 2;
+      }
     } else if ((arg == "-b" || arg == "-o" || arg == "--tools" || arg == "-D" || arg == "--smart") &&
                (text = value()) != nullptr) {
       if (arg == "-b") settings.BuildDirectory = text;
@@ -95,6 +110,8 @@ int ReadCommand(int argc, char** argv, TCommand& command) {
   }
   if (!settings.MainSource.has_extension()) settings.MainSource += ".v02";
   if (settings.Tools.empty()) settings.Tools = OwnDirectory();
+  // The progress line goes to a terminal only: standard error, else standard output.
+  settings.ProgressFd = isatty(2) ? 2 : isatty(1) ? 1 : -1;
   return 0;
 }
 
@@ -107,7 +124,7 @@ int main(int argc, char** argv) {
   v02build::TProgramBuilder builder(command.Settings);
   if (!builder.Build()) {
     std::cerr << "v02build: " << builder.Error() << "\n";
-    return 1;
+    return builder.ExitCode() > 0 && builder.ExitCode() < 256 ? builder.ExitCode() : 1;
   }
   if (!command.RunAfterBuild) return 0;
   std::vector<std::string> words = {fs::absolute(builder.Output()).string()};

@@ -73,7 +73,8 @@ TEST(Builder, UnitsThatCannotBeBuiltAreNamed) {
 namespace {
 
 // A second build translates only what changed: an untouched program keeps its outputs, and
-// a changed imported unit is translated again together with the unit that imports it.
+// a changed imported unit is translated again; the unit that imports it is not, since the
+// change is inside a body and the imported unit's file comes out the same (early cutoff).
 TEST(Builder, RebuildsOnlyWhatChanged) {
   fs::path dir = fs::temp_directory_path() / ("v02_builder_" + std::to_string(getpid()) + "_rebuild");
   fs::remove_all(dir);
@@ -98,7 +99,7 @@ TEST(Builder, RebuildsOnlyWhatChanged) {
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(log);
   EXPECT_EQ(ReadFile(log), "two\n");
   EXPECT_NE(stamp("greet.asm"), greetTime);
-  EXPECT_NE(stamp("main.asm"), mainTime);
+  EXPECT_EQ(stamp("main.asm"), mainTime);
   fs::remove_all(dir);
 }
 
