@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/builder/address_table.h"
 #include "platform/builder/commands.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +193,7 @@ bool TProgramBuilder::Link(const std::vector<fs::path>& linkInputs) {
                                     "-o", Settings.Output.string(), Tool("v02rtl.o").string(), "--start-group"};
   for (const fs::path& input : linkInputs) words.push_back(input.string());
   words.push_back("--end-group");
+  if (!AddAddressTable(Settings.BuildDirectory, linkInputs, Settings.Verbose, words, ErrorText)) return false;
   std::error_code ec;
   if (Settings.Output.has_parent_path()) fs::create_directories(Settings.Output.parent_path(), ec);
   return Run(words, "linking " + Settings.Output.string());
