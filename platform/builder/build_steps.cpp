@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/builder/address_table.h"
 #include "platform/builder/commands.h"
 
 namespace fs = std::filesystem;
@@ -251,6 +252,12 @@ class TLinkJob : public TJob {
     Inputs = key.Finish();
     if (StepIsCurrent(Context.State.Find(LinkStep(Context.Settings)), Inputs, Context.Files)) return true;
     Invalidate(Context, LinkStep(Context.Settings), {output});
+    // The table of procedure names follows from the link inputs, so it is made only when
+    // the program is linked again.
+    if (!AddAddressTable(Context.Settings.BuildDirectory, Context.LinkInputs, Context.Settings.Verbose, words,
+                         error)) {
+      return false;
+    }
     std::error_code ec;
     if (output.has_parent_path()) fs::create_directories(output.parent_path(), ec);
     batch.push_back({std::move(words), "linking " + output.filename().string()});

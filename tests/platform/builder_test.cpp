@@ -104,3 +104,53 @@ TEST(Builder, RebuildsOnlyWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table of procedures that v02build links into a program names every procedure as the
+// user wrote it: plain procedures, overloads, methods, constructors and destructors, in
+// every unit, the system unit's too; a run-time error line then uses those names.
+TEST(Builder, TableOfProceduresKeepsTheNamesAsWritten) {
+  fs::path dir = fs::temp_directory_path() / ("v02_builder_" + std::to_string(getpid()) + "_table");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; };
+  write("main.v02",
+        "import Shapes\n"
+        "proc Twice(int n) ret int = ret n * 2\n"
+        "proc Twice(str s) ret str = ret Concat(s, s)\n"
+        "proc Main = (\n"
+        "  TBox box = new(0)\n"
+        "  WriteLn(Twice(3))\n"
+        "  WriteLn(box.Area(2))\n"
+        "  del box\n"
+        ")\n");
+  write("shapes.v02",
+        "class TBox super TObject = (\n"
+        "  int Side\n"
+        "  public (\n"
+        "    create(int side) = Side = side\n"
+        "    destroy virtual = WriteLn(100 / Side)\n"
+        "    proc Area(int scale) ret int = ret Side * Side * scale\n"
+        "  )\n"
+        ")\n");
+  fs::path log = dir / "log.txt";
+  std::string command = "'" + (fs::path(V02C_BUILD_DIR) / "v02build").string() + "' -b '" + (dir / "b").string() +
+                        "' --run '" + (dir / "main.v02").string() + "' > '" + log.string() + "' 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 200);
+  std::string table = ReadFile(dir / "b" / "v02-procedures.s");
+  for (const char* name : {"Main", "Twice", "TBox.create", "TBox.destroy", "TBox.Area", "WriteLn", "Length",
+                           "TObject.destroy"}) {
+    EXPECT_NE(table.find(std::string(".asciz \"") + name + "\"\n"), std::string::npos) << name << "\n" << table;
+  }
+  EXPECT_NE(table.find("\t.long \"_tbox?$create$u$$i\", "), std::string::npos) << table;
+  std::string output = ReadFile(log);
+  EXPECT_EQ(output.substr(0, 2), "6\n");
+  EXPECT_NE(output.find("Runtime error 200: division by zero at 0x"), std::string::npos) << output;
+  EXPECT_NE(output.find(" in TBox.destroy\n"), std::string::npos) << output;
+  fs::remove_all(dir);
+}
+
+}  // namespace
