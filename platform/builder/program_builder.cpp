@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/builder/commands.h"
+#include "platform/builder/diagnostic_place.h"
 
 namespace fs = std::filesystem;
 
@@ -84,7 +85,7 @@ bool TProgramBuilder::Build() {
 bool TProgramBuilder::CheckTools() {
   std::error_code ec;
   for (const char* name : kToolFiles) {
-    if (!fs::is_regular_file(Tool(name), ec)) return Fail(std::string(name) + " missing in " + Settings.Tools.string());
+    if (!fs::is_regular_file(Tool(name), ec)) return Fail(std::string(name) + " missing in " + Tool(name).parent_path().string());
   }
   return true;
 }
@@ -102,9 +103,10 @@ bool TProgramBuilder::PrepareBuildDirectory() {
   return true;
 }
 
-bool TProgramBuilder::Run(const std::vector<std::string>& words, const std::string& what) {
+bool TProgramBuilder::Run(const std::vector<std::string>& words, const std::string& what,
+                          int (*run)(const std::vector<std::string>&)) {
   if (Settings.Verbose) std::cerr << ShowCommand(words) << "\n";
-  int code = RunCommand(words);
+  int code = run ? run(words) : RunCommand(words);
   if (code == 0) return true;
   return Fail(what + " failed (" + ShowCommand(words) + ", exit code " + std::to_string(code) + ")");
 }
@@ -121,7 +123,7 @@ bool TProgramBuilder::TranslateUnit(const TProgramUnit& unit) {
   fs::path stamp = InBuild(unit.Name + ".cmd");
   std::error_code ec;
   fs::remove(stamp, ec);
-  if (!Run(words, "translating " + unit.Source.string())) return false;
+  if (!Run(words, "translating " + unit.Source.string(), RunShowingPlaces)) return false;
   if (!WriteText(stamp, command + "\n")) return Fail("cannot write " + stamp.string());
   return true;
 }
@@ -181,7 +183,8 @@ bool TProgramBuilder::AssembleObject(const fs::path& module, const std::vector<s
   std::vector<std::string> bridge = {Tool("v02as").string()};
   for (const std::string& define : Settings.Defines) bridge.insert(bridge.end(), {"-D", define});
   for (const std::string& define : defines) bridge.insert(bridge.end(), {"-D", define});
-  bridge.insert(bridge.end(), {"-I", Settings.Tools.string(), "-o", gnu.string(), module.string()});
+  std::string include = Tool("V02RTL.INC").parent_path().string();
+  bridge.insert(bridge.end(), {"-I", include, "-o", gnu.string(), module.string()});
   if (!Run(bridge, "bridging " + module.string())) return false;
   return Run({"as", "--32", "-o", object.string(), gnu.string()}, "assembling " + gnu.string());
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/builder/tool_places.h"
 #include "platform/builder/unit_graph.h"
 
 namespace v02build {
@@ -25,9 +26,10 @@ enum class TSmartMode {
 
 struct TBuildSettings {
   std::filesystem::path MainSource;
-  // Where v02c, v02as, the run-time and the system unit are; by default the directory of
-  // v02build itself.
+  // Where v02c and v02as are; by default the directory of v02build itself.
   std::filesystem::path Tools;
+  // Where the run-time and the system unit are (see tool_places.h); Tools when empty.
+  std::filesystem::path Library;
   // By default .v02build beside the main unit.
   std::filesystem::path BuildDirectory;
   // By default the main unit's name in the build directory.
@@ -60,10 +62,16 @@ class TProgramBuilder {
   bool AssembleObject(const std::filesystem::path& module, const std::vector<std::string>& defines,
                       const std::filesystem::path& object);
   bool Link(const std::vector<std::filesystem::path>& linkInputs);
-  bool Run(const std::vector<std::string>& words, const std::string& what);
+  // Runs the command with RunCommand, or with `run` when one is given.
+  bool Run(const std::vector<std::string>& words, const std::string& what,
+           int (*run)(const std::vector<std::string>&) = nullptr);
   bool Fail(const std::string& message);
 
-  std::filesystem::path Tool(const char* name) const { return Settings.Tools / name; }
+  // An executable of the platform from Tools, any other of its files from Library.
+  std::filesystem::path Tool(const char* name) const {
+    bool library = IsLibraryFile(name) && !Settings.Library.empty();
+    return (library ? Settings.Library : Settings.Tools) / name;
+  }
   std::filesystem::path InBuild(const std::string& name) const { return Settings.BuildDirectory / name; }
 
   TBuildSettings Settings;
