@@ -35,6 +35,10 @@ class TCompiler : public TStatements {
   // Borrowed, or null. While it is set, procedure bodies are parsed into BodyArena and
   // released after each declaration (ReleaseBodies).
   TDeclarationListener* Listener = nullptr;
+  // The fourth place of compiled unit files, searched after the three of the design (the
+  // intermediate path, the source's directory, the current directory) and never written:
+  // the platform's library directory, ending in '/'. Empty (the default) for none.
+  std::string_view LibraryPath;
 
   std::int32_t ParseTypeName() override;
   TDefinition* FindOverload(TSyntaxTree* node, TDefinition* candidates, std::int32_t accessLevel,

@@ -86,6 +86,14 @@ bool ReadFromDirectory(const TString* directory, const std::string& fileName,
   return !other.empty() && other != fileName && ReadWholeFile(place + other, bytes);
 }
 
+// The fourth place, the library directory, when there is one.
+bool ReadFromLibrary(std::string_view library, const std::string& fileName,
+                     std::vector<char>* bytes) {
+  if (library.empty()) return false;
+  TString directory(library);
+  return ReadFromDirectory(&directory, fileName, bytes);
+}
+
 // A definition read from a file is named through the identifier table, or, for a
 // constructor or destructor, by the reserved word "create" or "destroy", or not at all: a
 // value of another kind would later be taken for a name-table entry by the code that
@@ -168,7 +176,8 @@ std::int32_t TCompiler::ImportUnit(std::string_view name) {
   std::vector<char> bytes;
   if (!ReadFromDirectory(IntermediatePath, fileName, &bytes) &&
       !ReadFromDirectory(SourceDirectory, fileName, &bytes) &&
-      !ReadFromDirectory(nullptr, fileName, &bytes)) {
+      !ReadFromDirectory(nullptr, fileName, &bytes) &&
+      !ReadFromLibrary(LibraryPath, fileName, &bytes)) {
     if (Tree) ErrorAtNode(Tree, msgCantOpenUnit);
     Error(msgCantOpenUnit);
   }

@@ -50,6 +50,7 @@ std::unique_ptr<TCompiler> CreateCompiler(const TMain& main) {
   compiler->NoSystemUnit = main.NoSystemUnit;
   compiler->DisplayTables = main.DisplayTables;
   compiler->IntermediatePath->Assign(main.IntermediatePath);
+  compiler->LibraryPath = LibraryDirectory();
   return compiler;
 }
 

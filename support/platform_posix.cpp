@@ -389,6 +389,19 @@ std::string_view ProgramPath() {
   return path;
 }
 
+std::string_view LibraryDirectory() {
+  static const std::string directory = [] {
+    std::string own(ProgramPath());
+    std::size_t slash = own.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    own.resize(slash + 1);
+    std::string installed = own + "../lib/v02c/";
+    struct stat status {};
+    return stat(installed.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? installed : own;
+  }();
+  return directory;
+}
+
 std::int32_t CreateTemporaryFile(const char* directory) {
   const char* where = directory != nullptr && directory[0] != '\0' ? directory : ".";
   int fd = open(where, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

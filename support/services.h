@@ -98,6 +98,11 @@ std::int32_t RenameFile(const char* from, const char* to);
 std::int32_t DeleteFile(const char* name);
 // The path of the running executable.
 std::string_view ProgramPath();
+// The platform's library directory (the system unit, the run-time) for the running
+// executable, with a '/' at its end: ../lib/v02c from the executable's directory when that
+// directory exists (an install: executables in DIR/bin, the library in DIR/lib/v02c), else
+// the executable's own directory (a build tree). Empty when the executable's path is unknown.
+std::string_view LibraryDirectory();
 
 // Output files of a run. Each is written under a temporary name unique to the run
 // ("<target>.<process>-<n>.part"), created exclusively beside its target, so that runs side

@@ -8,6 +8,7 @@
 
 #include "platform/builder/address_table.h"
 #include "platform/builder/commands.h"
+#include "platform/builder/diagnostic_place.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +66,9 @@ void Invalidate(TBuildContext& context, const std::string& step, const std::vect
 class TTranslationJob : public TJob {
  public:
   TTranslationJob(TBuildContext& context, std::size_t unit) : Context(context), Unit(unit) {}
+
+  // A diagnostic line is followed by its source line and a caret under the column.
+  void Ended(const TCommand&, int, std::string& output) override { output = WithPlaces(output); }
 
   bool Next(std::vector<TCommand>& batch, std::string& error) override {
     const TProgramUnit& unit = Context.Units[Unit];
@@ -196,7 +200,8 @@ class TModuleJob : public TJob {
       TKeyHasher part;
       AddArguments(part, words);
       key.Add(part.Finish()).Add(object.Gnu.string()).Add(object.Object.string());
-      words.insert(words.end(), {"-I", Context.Settings.Tools.string(), "-o", object.Gnu.string(), module.string()});
+      words.insert(words.end(), {"-I", Context.Tool("V02RTL.INC").parent_path().string(), "-o", object.Gnu.string(),
+                                 module.string()});
       bridges.push_back({std::move(words), "bridging " + module.filename().string()});
     }
     key.Add(LinkInput.string());

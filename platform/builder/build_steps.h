@@ -51,7 +51,7 @@ struct TBuildContext {
   std::vector<std::uint64_t> LinkInputHashes;
 
   TBuildContext(const TBuildSettings& settings, const std::vector<TProgramUnit>& units);
-  std::filesystem::path Tool(const std::string& name) const { return Settings.Tools / name; }
+  std::filesystem::path Tool(const std::string& name) const { return PlatformFile(Settings, name); }
   std::filesystem::path InBuild(const std::string& name) const { return Settings.BuildDirectory / name; }
 };
 

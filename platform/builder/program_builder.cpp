@@ -93,7 +93,7 @@ bool TProgramBuilder::Build() {
 bool TProgramBuilder::CheckTools() {
   std::error_code ec;
   for (const char* name : kToolFiles) {
-    if (!fs::is_regular_file(Tool(name), ec)) return Fail(std::string(name) + " missing in " + Settings.Tools.string());
+    if (!fs::is_regular_file(Tool(name), ec)) return Fail(std::string(name) + " missing in " + Tool(name).parent_path().string());
   }
   return true;
 }

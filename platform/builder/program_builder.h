@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/builder/tool_places.h"
 #include "platform/builder/unit_graph.h"
 
 namespace v02build {
@@ -26,9 +27,10 @@ enum class TSmartMode {
 
 struct TBuildSettings {
   std::filesystem::path MainSource;
-  // Where v02c, v02as, the run-time and the system unit are; by default the directory of
-  // v02build itself.
+  // Where v02c and v02as are; by default the directory of v02build itself.
   std::filesystem::path Tools;
+  // Where the run-time and the system unit are (see tool_places.h); Tools when empty.
+  std::filesystem::path Library;
   // By default .v02build beside the main unit.
   std::filesystem::path BuildDirectory;
   // By default the main unit's name in the build directory.
@@ -49,6 +51,12 @@ struct TBuildSettings {
 // The build state's file in the build directory.
 inline constexpr const char* kStateFileName = "v02build.state";
 
+// A file of the platform: an executable from Tools, any other of its files from Library.
+inline std::filesystem::path PlatformFile(const TBuildSettings& settings, std::string_view name) {
+  bool library = IsLibraryFile(name) && !settings.Library.empty();
+  return (library ? settings.Library : settings.Tools) / name;
+}
+
 class TProgramBuilder {
  public:
   explicit TProgramBuilder(TBuildSettings settings);
@@ -68,7 +76,7 @@ class TProgramBuilder {
   bool PrepareBuildDirectory();
   bool Fail(const std::string& message, int code = 1);
 
-  std::filesystem::path Tool(const char* name) const { return Settings.Tools / name; }
+  std::filesystem::path Tool(const char* name) const { return PlatformFile(Settings, name); }
   std::filesystem::path InBuild(const std::string& name) const { return Settings.BuildDirectory / name; }
 
   TBuildSettings Settings;

@@ -14,6 +14,7 @@
 #include "platform/builder/commands.h"
 #include "platform/builder/job_runner.h"
 #include "platform/builder/program_builder.h"
+#include "platform/builder/tool_places.h"
 
 namespace fs = std::filesystem;
 
@@ -28,16 +29,10 @@ void Usage(std::ostream& out) {
          "  --smart mode  assemble sections: off (all, plain), all (one object), split (default)\n"
          "  -D NAME       define NAME for conditional assembly of every module\n"
          "  -j N          run up to N commands at once (default: the processors it may use)\n"
-         "  --tools dir   where v02c, v02as, the run-time and the system unit are\n"
+         "  --tools dir   where v02c and v02as are (default: beside v02build); the run-time and\n"
+         "                the system unit are in dir/../lib/v02c when it exists, else in dir\n"
          "  -v            show every command line\n"
          "  --run         run the program after building it, with the arguments after --\n";
-}
-
-// The directory of the running executable, where the build puts the tools.
-fs::path OwnDirectory() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path(".") : self.parent_path();
 }
 
 bool ReadJobCount(const std::string& text, unsigned& count) {
@@ -109,7 +104,8 @@ int ReadCommand(int argc, char** argv, TCommand& command) {
     return 2;
   }
   if (!settings.MainSource.has_extension()) settings.MainSource += ".v02";
-  if (settings.Tools.empty()) settings.Tools = OwnDirectory();
+  if (settings.Tools.empty()) settings.Tools = v02build::OwnDirectory();
+  settings.Library = v02build::LibraryDirectoryFor(settings.Tools);
   // The progress line goes to a terminal only: standard error, else standard output.
   settings.ProgressFd = isatty(2) ? 2 : isatty(1) ? 1 : -1;
   return 0;

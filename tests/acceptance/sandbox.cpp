@@ -82,7 +82,7 @@ TRun TSandbox::Run(const std::vector<std::string>& arguments, const std::string&
   if (pipe(output) != 0) return run;
   if (pipe(error) != 0) return run;
   std::string workingDirectory = Path(directory).string();
-  std::string program = V02C_EXE;
+  std::string program = Program;
   std::vector<std::string> words = arguments;
   std::vector<char*> argv{program.data()};
   for (std::string& word : words) argv.push_back(word.data());

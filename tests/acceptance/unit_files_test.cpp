@@ -319,6 +319,10 @@ TEST(UnitFileImports, LongNamesAreTakenWhole) {
 
 TEST(SystemUnit, NeededUnlessY) {
   TSandbox box;
+  // A translator in a directory without system.vsm: the fourth place holds none either.
+  fs::create_directories(box.Path("bin"));
+  fs::copy_file(V02C_EXE, box.Path("bin/v02c"));
+  box.Program = box.Path("bin/v02c").string();
   box.Write("prog.v02", "\n\n// a comment first\nconst a = 1\n");
   // Without -y and without system.vsm anywhere: at the start of the source.
   TRun run = Compile(box, "prog.v02", {"-q"});
