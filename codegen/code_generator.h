@@ -339,8 +339,10 @@ class TCodeGenerator : public TObject {
   std::vector<TPendingEntry> PendingEntries;
   std::unordered_set<const TDefinition*> PendingProcedures;
   // The class list likewise, for the order of diagnostics, and the text of every class of
-  // the unit emitted when its declaration was complete.
+  // the unit emitted when its declaration was complete. Every entry walked takes a place;
+  // only the named ones (which have text) are kept in ClassOrder.
   TDefinition* ClassesWalkedTo = nullptr;
+  std::int64_t ClassesWalkedCount = 0;
   std::unordered_map<const TDefinition*, std::int64_t> ClassOrder;
   std::unordered_map<const TDefinition*, std::unique_ptr<THeldText>> ClassTexts;
   // Imported procedures named in emitted text.

@@ -163,7 +163,8 @@ void TCodeGenerator::CompletePending(TDefinition* procedure) {
 void TCodeGenerator::WalkClasses() {
   while (TDefinition* entry = ClassesWalkedTo->Next) {
     ClassesWalkedTo = entry;
-    ClassOrder.emplace(entry, ClassSectionOrder + static_cast<std::int64_t>(ClassOrder.size()));
+    if (entry->Value != 0) ClassOrder.emplace(entry, ClassSectionOrder + ClassesWalkedCount);
+    ++ClassesWalkedCount;
   }
 }
 

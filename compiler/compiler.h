@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parser/statements.h"
+#include "support/directory.h"
 
 // Told by the unit compiler, on its thread, what it has finished, so that a code generator
 // can turn each procedure body into text while its tree is fresh and let the memory of the
@@ -80,8 +81,20 @@ class TCompiler : public TStatements {
   std::int32_t ImportNamedUnit(TTokenValue name);
   std::int32_t ImportUnit(std::string_view name);
   std::int32_t WriteUnit();
-  void ImportUsedUnits(TDefinition* unitList);
-  void ResolveParents(TDefinition* first);
+  bool ReadUsedUnits(TStream* stream, std::vector<TTokenValue>* names);
+  bool ReadSections(TStream* stream, std::vector<TDefinition*>* sections);
+  void ImportUsedUnits(const std::vector<TTokenValue>& names);
+  // How far ResolveParents has walked one unit list. Last (borrowed) is the last definition
+  // walked, null before the first walk; no definition up to it has a stub parent, except
+  // those in Again (borrowed), whose parent is a definition of category 0 that a walk
+  // takes for a stub.
+  struct TResolvedPart {
+    TDefinition* Last = nullptr;
+    std::vector<TDefinition*> Again;
+  };
+  // Resolves the parents of the list whose head is `head` that no earlier call has reached,
+  // with the answer of a walk from the head.
+  void ResolveParents(TDefinition* head, TResolvedPart* part);
 
   // After the listener has had them: the bodies parsed into BodyArena are released. Each
   // procedure keeps a body marker in Code (it is defined) and drops its locals.
@@ -92,6 +105,13 @@ class TCompiler : public TStatements {
   // a released body (in UnitArena).
   std::vector<TDefinition*> ParsedBodies;
   TSyntaxTree* ReleasedBody = nullptr;
+  // How far the parents of Procedures and Classes are resolved.
+  TResolvedPart ResolvedProcedures;
+  TResolvedPart ResolvedClasses;
+  // The directories searched for unit files, each listed once.
+  TNamesIgnoringCase UnitFileNames;
+  // Owned: the units section of the unit file being read, until its names are taken.
+  TArena UsedUnitArena;
   void DeclarationDone();
 
   TDefinition* FindEntryMethod(TTokenValue mainName, TDefinition** entryClass);

@@ -5,8 +5,8 @@
 // what the file holds; names of used units must be names an import list could write.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "compiler/compiler.h"
@@ -20,34 +20,10 @@ namespace {
 constexpr char UnitMagic[] = "Vorlan/02 Symbol Table\x1A";
 static_assert(sizeof UnitMagic - 1 == 23);
 
-// A stream over bytes in memory: the whole unit file while it is read.
-class TBufferStream final : public TStream {
- public:
-  explicit TBufferStream(std::vector<char> bytes) : Bytes(std::move(bytes)) {
-    Size = static_cast<std::int32_t>(Bytes.size());
-  }
-  const char* ClassName() const override { return "TBufferStream"; }
-
-  std::int32_t Read(void* buffer, std::int32_t count) override {
-    std::int32_t available = Size - Position;
-    std::int32_t n = count < available ? count : available;
-    if (n <= 0) return 0;
-    std::memcpy(buffer, Bytes.data() + Position, static_cast<std::size_t>(n));
-    Position += n;
-    return n;
-  }
-
-  std::int32_t Seek(std::int32_t offset, std::int32_t origin) override {
-    std::int64_t target = Position;
-    if (origin == 0) target = offset;
-    if (origin == 1) target = std::int64_t{Position} + offset;
-    if (origin == 2) target = std::int64_t{Size} + offset;
-    Position = static_cast<std::int32_t>(std::clamp<std::int64_t>(target, 0, Size));
-    return Position;
-  }
-
- private:
-  std::vector<char> Bytes;
+// The bytes of a whole file.
+struct TFileBytes {
+  std::unique_ptr<char[]> Data;
+  std::int32_t Size = 0;
 };
 
 // A letter, then letters, digits and underscores: what an import list can name.
@@ -62,15 +38,16 @@ bool IsUnitName(std::string_view name) {
 
 // Reads the whole file; false when it cannot be opened or read. A file too large for the
 // format's 32-bit offsets is read as empty, which no unit file is.
-bool ReadWholeFile(const std::string& path, std::vector<char>* bytes) {
+bool ReadWholeFile(const std::string& path, TFileBytes* bytes) {
   std::int32_t handle = OpenFile(path.c_str(), ModeRead);
   if (handle == InvalidHandle) return false;
   std::int64_t size = FileSize(handle);
   bool ok = size >= 0;
-  bytes->clear();
+  *bytes = TFileBytes();
   if (ok && size <= INT32_MAX) {
-    bytes->resize(static_cast<std::size_t>(size));
-    ok = ReadBytes(handle, bytes->data(), static_cast<std::int32_t>(size)) == size;
+    bytes->Size = static_cast<std::int32_t>(size);
+    bytes->Data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+    ok = ReadBytes(handle, bytes->Data.get(), bytes->Size) == size;
   }
   CloseFile(handle);
   return ok;
@@ -79,19 +56,19 @@ bool ReadWholeFile(const std::string& path, std::vector<char>* bytes) {
 // One of the three places: the file of that exact name, else the one whose name matches
 // it without regard to letter case.
 bool ReadFromDirectory(const TString* directory, const std::string& fileName,
-                       std::vector<char>* bytes) {
+                       TNamesIgnoringCase* names, TFileBytes* bytes) {
   std::string place = directory ? std::string(directory->View()) : std::string();
   if (ReadWholeFile(place + fileName, bytes)) return true;
-  std::string other = FindNameIgnoringCase(place, fileName);
+  std::string other = names->Find(place, fileName);
   return !other.empty() && other != fileName && ReadWholeFile(place + other, bytes);
 }
 
 // The fourth place, the library directory, when there is one.
 bool ReadFromLibrary(std::string_view library, const std::string& fileName,
-                     std::vector<char>* bytes) {
+                     TNamesIgnoringCase* names, TFileBytes* bytes) {
   if (library.empty()) return false;
   TString directory(library);
-  return ReadFromDirectory(&directory, fileName, bytes);
+  return ReadFromDirectory(&directory, fileName, names, bytes);
 }
 
 // A definition read from a file is named through the identifier table, or, for a
@@ -154,6 +131,18 @@ class TUnitFileWriter final : public TStream {
   TFileWriter File;
 };
 
+// The entry of the identifier table for the name in lower case, or 0 when there is none.
+// A name without capitals is its own lower case, and the table holds one entry per text:
+// its own entry is the one a search would find.
+TTokenValue LowerCaseEntry(const TTree* identifiers, TTokenValue name) {
+  std::string_view text = TTokenStream::EntryText(name);
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+    return name;
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
+  return TToken::EntryValue(identifiers->Find(lowered));
+}
+
 }  // namespace
 
 std::int32_t TCompiler::ImportNamedUnit(TTokenValue name) {
@@ -170,37 +159,49 @@ std::int32_t TCompiler::ImportUnit(std::string_view name) {
   TTree* identifiers = Tokens->Identifiers;
   TTree* entry = identifiers->Find(unitName.View());
   if (entry == nullptr) entry = identifiers->Insert(unitName.View());
-  Units->Append(new TDefinition(ctUnit, 2, tkIdentifier, TToken::EntryValue(entry), -1, -1));
+  UnitIndex->Append(new TDefinition(ctUnit, 2, tkIdentifier, TToken::EntryValue(entry), -1, -1));
 
   std::string fileName = std::string(name) + ".vsm";
-  std::vector<char> bytes;
-  if (!ReadFromDirectory(IntermediatePath, fileName, &bytes) &&
-      !ReadFromDirectory(SourceDirectory, fileName, &bytes) &&
-      !ReadFromDirectory(nullptr, fileName, &bytes) &&
-      !ReadFromLibrary(LibraryPath, fileName, &bytes)) {
+  TFileBytes bytes;
+  if (!ReadFromDirectory(IntermediatePath, fileName, &UnitFileNames, &bytes) &&
+      !ReadFromDirectory(SourceDirectory, fileName, &UnitFileNames, &bytes) &&
+      !ReadFromDirectory(nullptr, fileName, &UnitFileNames, &bytes) &&
+      !ReadFromLibrary(LibraryPath, fileName, &UnitFileNames, &bytes)) {
     if (Tree) ErrorAtNode(Tree, msgCantOpenUnit);
     Error(msgCantOpenUnit);
   }
-  TBufferStream stream(std::move(bytes));
-  if (!stream.ExpectText(UnitMagic, 1)) return 0;
-
-  auto* usedUnits = new TDefinition;
-  if (!usedUnits->Read(&stream, identifiers, Tokens->Strings)) {
-    delete usedUnits;
-    return 0;
+  // The whole file is read before the units it used are imported: those imports nest as
+  // deep as the chain of units that use each other, and no file waits in memory meanwhile.
+  // The sections read are appended afterwards, up to the first that failed.
+  std::vector<TTokenValue> usedUnits;
+  std::vector<TDefinition*> sections;
+  bool whole = false;
+  {
+    TBufferStream stream(std::move(bytes.Data), bytes.Size);
+    if (!stream.ExpectText(UnitMagic, 1) || !ReadUsedUnits(&stream, &usedUnits)) return 0;
+    whole = ReadSections(&stream, &sections);
   }
   ImportUsedUnits(usedUnits);
-  for (TDefinition* list : {Constants, Procedures, Classes}) {
-    auto* head = new TDefinition;
-    if (!head->Read(&stream, identifiers, Tokens->Strings) || !NamesFitFormat(head)) {
-      delete head;
-      return 0;
-    }
-    list->Append(head);
-  }
-  ResolveParents(Procedures);
-  ResolveParents(Classes);
+  TListIndex* const lists[] = {ConstantIndex, ProcedureIndex, ClassIndex};
+  for (std::size_t i = 0; i < sections.size(); ++i) lists[i]->Append(sections[i]);
+  if (!whole) return 0;
+  ResolveParents(Procedures, &ResolvedProcedures);
+  ResolveParents(Classes, &ResolvedClasses);
   return 1;
+}
+
+// The constants, procedures and classes sections, each into a list head of its own; false
+// at the first that cannot be read or holds a name of the wrong kind.
+bool TCompiler::ReadSections(TStream* stream, std::vector<TDefinition*>* sections) {
+  for (int i = 0; i < 3; ++i) {
+    auto* head = new TDefinition;
+    if (!head->Read(stream, Tokens->Identifiers, Tokens->Strings) || !NamesFitFormat(head)) {
+      delete head;
+      return false;
+    }
+    sections->push_back(head);
+  }
+  return true;
 }
 
 // The file goes beside the source, or into IntermediatePath when one is set, written under
@@ -231,36 +232,45 @@ std::int32_t TCompiler::WriteUnit() {
   return CompleteOutputFile(handle);
 }
 
+// The names of the units section in file order. The list lives only until its names are
+// taken: it is read into UsedUnitArena, which is reset at once, so that the lists of many
+// files take no new memory. Names are entered into the name tables as by any read.
+bool TCompiler::ReadUsedUnits(TStream* stream, std::vector<TTokenValue>* names) {
+  TArenaScope scratch(&UsedUnitArena);
+  auto* unitList = new TDefinition;
+  bool read = unitList->Read(stream, Tokens->Identifiers, Tokens->Strings);
+  for (TDefinition* unit = unitList; read && unit; unit = unit->Next) {
+    if (unit->Kind == tkIdentifier && unit->Value != 0) names->push_back(unit->Value);
+  }
+  UsedUnitArena.Reset();
+  return read;
+}
+
 // Last used unit first; a unit already in Units is not imported again, and whether an
 // import succeeds is not looked at. Units are recorded under their lower-case names, so a
 // name is compared in lower case: a file that names a unit with capitals would otherwise
-// import it again and again. Releases the list.
-void TCompiler::ImportUsedUnits(TDefinition* unitList) {
-  std::vector<std::string> names;
-  for (TDefinition* unit = unitList; unit; unit = unit->Next) {
-    if (unit->Kind == tkIdentifier && unit->Value != 0) names.emplace_back(TTokenStream::EntryText(unit->Value));
-  }
-  delete unitList;
+// import it again and again. The unit index answers what Units->Find answers: the first
+// unit of the name decides.
+void TCompiler::ImportUsedUnits(const std::vector<TTokenValue>& names) {
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    TString lowered(*name);
-    lowered.LowerCase();
-    TTree* entry = Tokens->Identifiers->Find(lowered.View());
-    if (entry && Units->Find(TToken::EntryValue(entry), 2)) continue;
-    ImportUnit(*name);
+    if (UnitIndex->Find(LowerCaseEntry(Tokens->Identifiers, *name), 2)) continue;
+    ImportUnit(TTokenStream::EntryText(*name));
   }
 }
 
-// Stub parents of the chain, and of the members of its classes, become the classes they
+// Stub parents of the list, and of the members of its classes, become the classes they
 // name. A class hierarchy that would run in a circle is refused like a missing parent.
-void TCompiler::ResolveParents(TDefinition* first) {
-  std::unordered_map<TTokenValue, TDefinition*> classByName;
+// The walk from the head that every import makes would find nothing to do before the end
+// of the previous walk (lists only grow at their ends while units are imported), except
+// for the definitions whose parent is itself of category 0 and so is taken for a stub
+// again: those are resolved again first, as the walk would meet them, then the walk goes
+// on where the previous one ended. The class index answers what Classes->FindPublic
+// answers: the first class of the name decides, and it must be public.
+void TCompiler::ResolveParents(TDefinition* head, TResolvedPart* part) {
   auto resolve = [&](TDefinition* definition) {
     TDefinition* stub = definition->Parent;
     if (stub == nullptr || stub->Category != ctNone) return;
-    auto known = classByName.find(stub->Value);
-    TDefinition* parent = known != classByName.end() ? known->second
-                                                      : Classes->FindPublic(stub->Value);
-    classByName.emplace(stub->Value, parent);
+    TDefinition* parent = ClassIndex->Find(stub->Value, 2);
     if (parent == nullptr) ErrorAt(definition->Line, definition->Position, msgParentNotFound);
     definition->SetParent(parent);
     if (definition->Category == ctClass &&
@@ -268,10 +278,19 @@ void TCompiler::ResolveParents(TDefinition* first) {
       ErrorAt(definition->Line, definition->Position, msgParentNotFound);
     }
   };
-  for (TDefinition* definition = first; definition; definition = definition->Next) {
+  for (TDefinition* definition : part->Again) resolve(definition);
+  auto walk = [&](TDefinition* definition) {
     resolve(definition);
-    if (definition->Category != ctClass) continue;
-    for (TDefinition* member = definition->Subdef1; member; member = member->Next) resolve(member);
-    for (TDefinition* member = definition->Subdef2; member; member = member->Next) resolve(member);
+    if (definition->Parent && definition->Parent->Category == ctNone)
+      part->Again.push_back(definition);
+  };
+  for (TDefinition* definition = part->Last ? part->Last->Next : head; definition;
+       definition = definition->Next) {
+    walk(definition);
+    if (definition->Category == ctClass) {
+      for (TDefinition* member = definition->Subdef1; member; member = member->Next) walk(member);
+      for (TDefinition* member = definition->Subdef2; member; member = member->Next) walk(member);
+    }
+    part->Last = definition;
   }
 }

@@ -61,16 +61,18 @@ class TExpressionParser : public TObject {
   // Depth of nested constructs being parsed (parentheses, conditional expressions, blocks,
   // statements inside statements); see EnterNesting.
   std::int32_t NestingDepth = 0;
-  // Name indexes over Constants, Procedures and Classes (owned).
+  // Name indexes over Constants, Procedures, Classes and Units (owned); each answers what
+  // the walk from its list's head answers.
   TListIndex* ConstantIndex = nullptr;
   TListIndex* ProcedureIndex = nullptr;
   TListIndex* ClassIndex = nullptr;
+  TListIndex* UnitIndex = nullptr;
 
   virtual std::int32_t ParseTypeName();
   virtual TDefinition* FindOverload(TSyntaxTree* node, TDefinition* candidates,
                                     std::int32_t accessLevel, std::int32_t symType);
 
-  // The index of a unit list when `first` is one of the three list heads, else null.
+  // The index of a unit list when `first` is one of the four list heads, else null.
   TListIndex* IndexOf(const TDefinition* first) const;
 
   // Counts one more level of nesting at the lookahead token; beyond the limit the parse

@@ -21,10 +21,12 @@ TExpressionParser::TExpressionParser(const TString* sourceName) {
   ConstantIndex = new TListIndex(Constants);
   ProcedureIndex = new TListIndex(Procedures);
   ClassIndex = new TListIndex(Classes);
+  UnitIndex = new TListIndex(Units);
   TokenTaken = 1;
 }
 
 TExpressionParser::~TExpressionParser() {
+  delete UnitIndex;
   delete ClassIndex;
   delete ProcedureIndex;
   delete ConstantIndex;
@@ -48,6 +50,7 @@ TListIndex* TExpressionParser::IndexOf(const TDefinition* first) const {
   if (first == Constants) return ConstantIndex;
   if (first == Procedures) return ProcedureIndex;
   if (first == Classes) return ClassIndex;
+  if (first == Units) return UnitIndex;
   return nullptr;
 }
 

@@ -1,10 +1,12 @@
-// TStream and its two stores. TFileStream reads and writes a disk file through the file
+// TStream and its stores. TFileStream reads and writes a disk file through the file
 // handles of the run-time services; TMemoryStream keeps its bytes in 4096-byte blocks held
-// in an index, so that any position is one lookup away and appending copies block by block.
+// in an index, so that any position is one lookup away and appending copies block by block;
+// TBufferStream reads bytes held in one piece.
 #include "support/streams.h"
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "support/services.h"
 #include "support/tstring.h"
@@ -404,4 +406,18 @@ std::int32_t TMemoryStream::WriteText(const char* text) {
 
 std::int32_t TMemoryStream::Seek(std::int32_t offset, std::int32_t origin) {
   return TStream::Seek(offset, origin);
+}
+
+TBufferStream::TBufferStream(std::unique_ptr<char[]> bytes, std::int32_t size)
+    : Held(std::move(bytes)) {
+  Size = Held ? size : 0;
+}
+
+std::int32_t TBufferStream::Read(void* buffer, std::int32_t count) {
+  std::int32_t available = Size - Position;
+  std::int32_t n = count < available ? count : available;
+  if (n <= 0) return 0;
+  std::memcpy(buffer, Held.get() + Position, static_cast<std::size_t>(n));
+  Position += n;
+  return n;
 }

@@ -1,5 +1,6 @@
 // Byte streams: TStream (size, position, status and the typed 32-bit operations),
-// TFileStream over file handles and TMemoryStream over 4096-byte blocks.
+// TFileStream over file handles, TMemoryStream over 4096-byte blocks and TBufferStream over
+// bytes held whole.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ class TStream : public TObject {
   virtual std::int32_t WriteText(const char* text);
   virtual std::int32_t Seek(std::int32_t offset, std::int32_t origin);
   virtual std::int32_t Eof() { return Position == Size ? 1 : 0; }
+  // The Size bytes of a stream that holds them whole in memory and whose reads change
+  // neither Size nor Status, for readers that take many small fields; null for any other
+  // stream.
+  virtual const char* Bytes() const { return nullptr; }
 
   std::int32_t GetSize() const { return Size; }
   std::int32_t Skip(std::int32_t n);
@@ -139,4 +144,18 @@ class TMemoryStream : public TStream {
   std::size_t SlabBlocks = 0;
   std::size_t SlabUsed = 0;
   char* NewBlock();
+};
+
+// A read-only stream over bytes held whole in memory (a compiled unit file while it is
+// read); owns them. Its reads change no Status, so readers of records take their fields
+// from Bytes directly.
+class TBufferStream final : public TStream {
+ public:
+  TBufferStream(std::unique_ptr<char[]> bytes, std::int32_t size);
+  const char* ClassName() const override { return "TBufferStream"; }
+  const char* Bytes() const override { return Held.get(); }
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+
+ private:
+  std::unique_ptr<char[]> Held;
 };

@@ -6,7 +6,8 @@
 // records and are re-entered into the reader's name tables. One writer composes the
 // records into a buffer of 1 MB and hands it to the stream whenever it is full. A file is
 // outside input: every read is bounded by what the stream holds, and a value that would
-// become a name-table reference without a text behind it is refused.
+// become a name-table reference without a text behind it is refused. A stream that holds
+// its bytes whole (a unit file being imported) is read straight from them.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -303,14 +304,25 @@ enum class TRecordRead { NoRecord, Ok, Bad };
 class TRecordReader {
  public:
   TRecordReader(TStream* stream, TTree* identifiers, TTree* strings)
-      : Stream(stream), Identifiers(identifiers), Strings(strings) {}
+      : Stream(stream), Identifiers(identifiers), Strings(strings), Memory(stream->Bytes()) {
+    if (Memory) {
+      At = Stream->GetPosition();
+      Limit = Stream->Size;
+    }
+  }
+  // The stream is left where the reads ended.
+  ~TRecordReader() {
+    if (Memory) Stream->Seek(At, 0);
+  }
+  TRecordReader(const TRecordReader&) = delete;
+  TRecordReader& operator=(const TRecordReader&) = delete;
 
   TRecordRead Tree(TSyntaxTree* root) {
     struct TOpen {
       TSyntaxTree* Node;
       int Stage;
     };
-    if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagSyntaxTree))) return TRecordRead::NoRecord;
+    if (!Expect(static_cast<std::int32_t>(TagSyntaxTree))) return TRecordRead::NoRecord;
     std::vector<TOpen> open;
     if (!TreeHeader(root)) return TRecordRead::Bad;
     open.push_back({root, 0});
@@ -328,7 +340,7 @@ class TRecordReader {
         if (Short) return TRecordRead::Bad;
         continue;
       }
-      if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagSyntaxTree))) return TRecordRead::Bad;
+      if (!Expect(static_cast<std::int32_t>(TagSyntaxTree))) return TRecordRead::Bad;
       slot = new TSyntaxTree;
       TSyntaxTree* child = slot;
       if (!TreeHeader(child)) return TRecordRead::Bad;
@@ -345,7 +357,7 @@ class TRecordReader {
       TDefinition* Definition;
       int Stage;
     };
-    if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagDefinition))) return TRecordRead::NoRecord;
+    if (!Expect(static_cast<std::int32_t>(TagDefinition))) return TRecordRead::NoRecord;
     std::vector<TOpen> open;
     if (!DefinitionHeader(root)) return TRecordRead::Bad;
     open.push_back({root, 0});
@@ -365,7 +377,7 @@ class TRecordReader {
           break;
         default:
           open.pop_back();
-          if (!Stream->ExpectInt32(TagDefinitionEnd)) return TRecordRead::Bad;
+          if (!Expect(TagDefinitionEnd)) return TRecordRead::Bad;
           continue;
       }
       if (slot == nullptr) continue;
@@ -374,11 +386,11 @@ class TRecordReader {
         continue;
       }
       *slot = new TDefinition;
-      if (!Stream->ExpectInt32(static_cast<std::int32_t>(TagDefinition))) {
+      if (!Expect(static_cast<std::int32_t>(TagDefinition))) {
         if (stage == 2) continue;
         return TRecordRead::Bad;
       }
-      if (!DefinitionHeader(*slot)) return TRecordRead::Bad;
+      if (!DefinitionHeader(*slot, true)) return TRecordRead::Bad;
       open.push_back({*slot, 0});
     }
     return Ok() ? TRecordRead::Ok : TRecordRead::Bad;
@@ -389,30 +401,87 @@ class TRecordReader {
   TTree* Identifiers;
   TTree* Strings;
 
+  // The stream's bytes when it holds them whole (see TStream::Bytes), read here without a
+  // call of the stream per field: At is then the reading position, which the stream takes
+  // at the end. Each read below answers exactly what the stream's operation answers.
+  const char* Memory = nullptr;
+  std::int32_t At = 0;
+  std::int32_t Limit = 0;
+  // Room for a text read from a stream without bytes of its own.
+  TString Text;
+
   // Set by a read that found fewer than 4 bytes: the record is cut short.
   bool Short = false;
 
   bool Ok() const { return Stream->Status == 0 && !Short; }
 
+  std::int32_t Load() const {
+    const auto* b = reinterpret_cast<const unsigned char*>(Memory + At);
+    return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+  }
+  bool Fits(std::int32_t count) const { return count <= Limit - At; }
+
   std::int32_t Int() {
+    if (Memory) {
+      if (!Fits(4)) {
+        Short = true;
+        return 0;
+      }
+      std::int32_t value = Load();
+      At += 4;
+      return value;
+    }
     std::int32_t start = Stream->GetPosition();
     std::int32_t value = Stream->ReadInt32();
     if (Stream->GetPosition() != start + 4) Short = true;
     return value;
   }
 
-  static TTokenValue Enter(TTree* table, const TString& text) {
+  // ExpectInt32: true and past the value when it comes next, else nothing read.
+  bool Expect(std::int32_t value) {
+    if (!Memory) return Stream->ExpectInt32(value) != 0;
+    if (!Fits(4) || Load() != value) return false;
+    At += 4;
+    return true;
+  }
+
+  // TString::Read: a text record, its bytes in *text (valid until the next read); when no
+  // whole text record is there, false with nothing read.
+  bool ReadText(std::string_view* text) {
+    if (!Memory) {
+      if (!Text.Read(Stream)) return false;
+      *text = Text.View();
+      return true;
+    }
+    std::int32_t start = At;
+    if (!Expect(static_cast<std::int32_t>(TagString)) || !Fits(4)) {
+      At = start;
+      return false;
+    }
+    std::int32_t length = Load();
+    At += 4;
+    if (length < 0 || !Fits(length)) {
+      At = start;
+      return false;
+    }
+    *text = std::string_view(Memory + At, static_cast<std::size_t>(length));
+    At += length;
+    return true;
+  }
+
+  static TTokenValue Enter(TTree* table, std::string_view text) {
     if (table == nullptr) return 0;
-    TTree* entry = table->Find(text.View());
-    if (entry == nullptr) entry = table->Insert(text.View());
+    TTree* entry = table->Find(text);
+    if (entry == nullptr) entry = table->Insert(text);
     return TToken::EntryValue(entry);
   }
 
   // A name as a text record, entered into the table; 0 when no text record is there, in
   // which case the int32 standing in its place is returned through *standIn.
   TTokenValue Name(TTree* table, std::int32_t* standIn) {
-    TString text;
-    if (text.Read(Stream)) return Enter(table, text);
+    std::string_view text;
+    if (ReadText(&text)) return Enter(table, text);
     *standIn = Int();
     return 0;
   }
@@ -447,10 +516,13 @@ class TRecordReader {
   }
 
   // Fields 2 to 13; the imported flag is added to Flags and a parent becomes a name stub.
-  bool DefinitionHeader(TDefinition* definition) {
-    definition->ReleaseLinks();
-    definition->ReleaseStubParent();
-    *definition = TDefinition();
+  // The definition is cleared first, unless it was just made here (and so is empty).
+  bool DefinitionHeader(TDefinition* definition, bool made = false) {
+    if (!made) {
+      definition->ReleaseLinks();
+      definition->ReleaseStubParent();
+      *definition = TDefinition();
+    }
     bool ok = TokenPart(definition);
     definition->Category = Int();
     definition->Scope = Int();
@@ -462,8 +534,8 @@ class TRecordReader {
     definition->ExternalName = Name(Strings, &standIn);
     // The writer puts 0 when there is no external name; anything else is no reference.
     if (standIn != 0) ok = false;
-    TString parentName;
-    if (parentName.Read(Stream)) {
+    std::string_view parentName;
+    if (ReadText(&parentName)) {
       definition->SetStubParent(Enter(Identifiers, parentName));
     } else {
       Int();

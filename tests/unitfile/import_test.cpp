@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/compiler.h"
@@ -90,6 +91,79 @@ class UnitFiles : public ::testing::Test {
     for (const std::string& name : used) AddUsedUnit(*compiler, name);
     for (std::size_t i = 0; i < constants.size(); ++i) AddConstant(*compiler, constants[i], static_cast<std::int32_t>(i));
     ASSERT_EQ(compiler->WriteUnit(), 1);
+  }
+  // Writes <unit>.vsm into src/ with the used units and the classes given as {name, parent,
+  // scope} (parent "" for none): each public class has a data member, and a method in
+  // Procedures, both with the class as parent. The n-th class is placed at line 10 * (n + 1),
+  // its member at the next line, its method at the line after.
+  struct TClassEntry {
+    std::string Name;
+    std::string Parent;
+    std::int32_t Scope = 2;
+  };
+  void MakeClassUnit(const std::string& unit, const std::vector<TClassEntry>& classes,
+                     const std::vector<std::string>& used = {}) {
+    auto compiler = Compiler(unit);
+    for (const std::string& name : used) AddUsedUnit(*compiler, name);
+    std::vector<std::unique_ptr<TDefinition>> parents;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+      const TClassEntry& entry = classes[i];
+      auto line = static_cast<std::int32_t>(10 * (i + 1));
+      auto* c = compiler->Classes->Append(
+          new TDefinition(ctClass, entry.Scope, tkIdentifier, Name(*compiler, entry.Name), line, 7));
+      if (!entry.Parent.empty()) {
+        parents.push_back(std::make_unique<TDefinition>(ctClass, 2, tkIdentifier,
+                                                        Name(*compiler, entry.Parent), 0, 0));
+        c->Parent = parents.back().get();
+      }
+      if (entry.Scope < 2) continue;
+      c->Subdef1 = new TDefinition(ctVariable, 2, tkIdentifier, Name(*compiler, "f" + entry.Name),
+                                   line + 1, 5);
+      c->Subdef1->Parent = c;
+      auto* method = compiler->Procedures->Append(new TDefinition(
+          ctProcedure, 2, tkIdentifier, Name(*compiler, "m" + entry.Name), line + 2, 6));
+      method->Parent = c;
+    }
+    ASSERT_EQ(compiler->WriteUnit(), 1);
+    for (TDefinition* c = compiler->Classes->Next; c; c = c->Next) c->Parent = nullptr;
+  }
+  // What the walks from the heads of the lists answer: every unit name is found in Units
+  // through the index as by the walk, and the walk over Procedures and Classes (and the
+  // members of classes) would find every parent resolved already, to the class that its
+  // lookup answers (the first class of the name, which must be public).
+  static void ExpectAnswersOfTheWalks(TCompiler& compiler, const char* when) {
+    for (const TDefinition* unit = compiler.Units; unit; unit = unit->Next) {
+      for (std::int32_t scope = 0; scope <= 3; ++scope) {
+        EXPECT_EQ(compiler.UnitIndex->Find(unit->Value, scope),
+                  compiler.Units->Find(unit->Value, scope))
+            << when << ", unit " << (unit->Value ? TTokenStream::EntryText(unit->Value) : "(head)");
+      }
+    }
+    TTokenValue absent = Name(compiler, "absent");
+    EXPECT_EQ(compiler.UnitIndex->Find(absent, 2), nullptr) << when;
+    auto expectResolved = [&](const TDefinition* d) {
+      if (d->Parent == nullptr) return;
+      EXPECT_NE(d->Parent->Category, ctNone) << when << ", " << TTokenStream::EntryText(d->Value);
+      EXPECT_EQ(d->Parent, compiler.Classes->FindPublic(d->Parent->Value))
+          << when << ", " << TTokenStream::EntryText(d->Value);
+    };
+    for (const TDefinition* list : {compiler.Procedures, compiler.Classes}) {
+      for (const TDefinition* d = list; d; d = d->Next) {
+        expectResolved(d);
+        if (d->Category != ctClass) continue;
+        for (const TDefinition* m = d->Subdef1; m; m = m->Next) expectResolved(m);
+        for (const TDefinition* m = d->Subdef2; m; m = m->Next) expectResolved(m);
+      }
+    }
+  }
+  // The nth (from 0) definition of that name in the chain.
+  static TDefinition* Named(TDefinition* head, std::string_view name, int nth = 0) {
+    for (TDefinition* d = head; d; d = d->Next) {
+      if (d->Value != 0 && d->Kind == tkIdentifier && TTokenStream::EntryText(d->Value) == name &&
+          nth-- == 0)
+        return d;
+    }
+    return nullptr;
   }
   static std::vector<std::string> Names(const TDefinition* head, std::int32_t category) {
     std::vector<std::string> names;
@@ -199,6 +273,115 @@ TEST_F(UnitFiles, UsedUnitsLastFirstOnceEachAndRepeatedImports) {
   auto named = Compiler("main4");
   ASSERT_EQ(named->ImportNamedUnit(Name(*named, longName)), 1);
   EXPECT_EQ(Names(named->Units, ctUnit).at(0).size(), 200u);
+}
+
+// Imports resolve parents through the class index and only where the last walk ended, and
+// find units through the unit index; after every import the walks from the heads must have
+// nothing left to do and agree. Class names repeat across units: a parent named Shape is
+// the first Shape of the list, whichever unit declared the class that names it.
+TEST_F(UnitFiles, IndexesAnswerAsTheWalksWithRepeatedNames) {
+  MakeClassUnit("a", {{"Shape", ""}, {"Box", "Shape"}});
+  MakeClassUnit("b", {{"Shape", ""}, {"Circle", "Shape"}});
+  MakeClassUnit("c", {{"Ring", "Circle"}, {"Cube", "Box"}}, {"a", "b"});
+  MakeClassUnit("d", {{"Box", "Cube"}, {"Shape", "Ring"}}, {"C"});
+  auto compiler = Compiler("main");
+  ASSERT_EQ(compiler->ImportUnit("d"), 1);
+  ExpectAnswersOfTheWalks(*compiler, "after d");
+  EXPECT_EQ(Names(compiler->Units, ctUnit), (std::vector<std::string>{"d", "c", "b", "a"}));
+  EXPECT_EQ(Names(compiler->Classes, ctClass),
+            (std::vector<std::string>{"Shape", "Circle", "Shape", "Box", "Ring", "Cube", "Box",
+                                      "Shape"}));
+  TDefinition* firstShape = Named(compiler->Classes, "Shape", 0);
+  TDefinition* firstBox = Named(compiler->Classes, "Box", 0);
+  EXPECT_EQ(Named(compiler->Classes, "Circle", 0)->Parent, firstShape);
+  EXPECT_EQ(firstBox->Parent, firstShape);
+  EXPECT_EQ(Named(compiler->Classes, "Cube", 0)->Parent, firstBox);
+  EXPECT_EQ(Named(compiler->Classes, "Box", 1)->Parent, Named(compiler->Classes, "Cube", 0));
+  EXPECT_EQ(Named(compiler->Classes, "Shape", 2)->Parent, Named(compiler->Classes, "Ring", 0));
+  // A method's class is found by its name as well: d's method of Box belongs to a's Box.
+  EXPECT_EQ(Named(compiler->Procedures, "mBox", 1)->Parent, firstBox);
+  // Explicit imports read a unit again; its classes come after the first ones of their names.
+  for (const char* unit : {"a", "c", "b", "d"}) {
+    ASSERT_EQ(compiler->ImportUnit(unit), 1) << unit;
+    ExpectAnswersOfTheWalks(*compiler, unit);
+  }
+  EXPECT_EQ(Names(compiler->Units, ctUnit),
+            (std::vector<std::string>{"d", "c", "b", "a", "a", "c", "b", "d"}));
+  EXPECT_EQ(Named(compiler->Classes, "Box", 2)->Parent, firstShape);
+  EXPECT_EQ(Named(compiler->Classes, "Box", 3)->Parent, Named(compiler->Classes, "Cube", 0));
+}
+
+// The first class of a name decides, even when it is not public and a public one follows:
+// the first parent the walk meets (the method of open's Base) finds none.
+TEST_F(UnitFiles, FirstClassOfTheNameDecidesTheParent) {
+  MakeClassUnit("hidden", {{"Base", "", 0}});
+  MakeClassUnit("open", {{"Base", ""}, {"Sub", "Base"}});
+  auto compiler = Compiler("main");
+  ASSERT_EQ(compiler->ImportUnit("hidden"), 1);
+  std::string text =
+      CaptureConsole([&] { EXPECT_EQ(FatalOf([&] { compiler->ImportUnit("open"); }), 66); });
+  EXPECT_EQ(text, (Dir / "src" / "main.v02").string() +
+                      "(12,6): Fatal: error in imported unit: parent class not found\r\n");
+}
+
+// An import that fails after its procedures were appended leaves their parents unresolved;
+// the next import that succeeds resolves them, as its walk from the head of the list would,
+// whether their class came later or never came.
+TEST_F(UnitFiles, ParentsLeftByAFailedImportAreResolvedByTheNext) {
+  MakeClassUnit("first", {{"Early", ""}});
+  MakeClassUnit("half", {{"Late", ""}});
+  std::string half = ReadFile(Dir / "src" / "half.vsm");
+  // Without its last end tag the classes section cannot be read: half's method, whose
+  // parent names Late, stays in Procedures with its name stub.
+  WriteFile(Dir / "src" / "half.vsm", half.substr(0, half.size() - 4));
+  MakeClassUnit("late", {{"Late", "Early"}});
+  MakeClassUnit("plain", {{"Other", ""}});
+  auto compiler = Compiler("main");
+  ASSERT_EQ(compiler->ImportUnit("first"), 1);
+  ASSERT_EQ(compiler->ImportUnit("half"), 0);
+  TDefinition* method = Named(compiler->Procedures, "mLate", 0);
+  ASSERT_NE(method, nullptr);
+  EXPECT_TRUE(method->HasStubParent());
+  ASSERT_EQ(compiler->ImportUnit("late"), 1);
+  ExpectAnswersOfTheWalks(*compiler, "after late");
+  EXPECT_EQ(method->Parent, Named(compiler->Classes, "Late", 0));
+
+  auto never = Compiler("main");
+  ASSERT_EQ(never->ImportUnit("first"), 1);
+  ASSERT_EQ(never->ImportUnit("half"), 0);
+  std::string text =
+      CaptureConsole([&] { EXPECT_EQ(FatalOf([&] { never->ImportUnit("plain"); }), 66); });
+  EXPECT_EQ(text, (Dir / "src" / "main.v02").string() +
+                      "(12,6): Fatal: error in imported unit: parent class not found\r\n");
+}
+
+// A parent may name a definition of category 0 (a file can hold one among the classes);
+// every walk from the head takes it for a stub again and repeats the lookup and the check
+// for a circle. Here the circle closes only after the first walk: the class Y has the
+// parent Z, whose own parent (resolved after Y's check) is Y. The next import finds it.
+TEST_F(UnitFiles, ParentsOfCategoryZeroAreResolvedAgainByEveryImport) {
+  {
+    auto writer = Compiler("odd");
+    auto* y = writer->Classes->Append(
+        new TDefinition(ctClass, 2, tkIdentifier, Name(*writer, "Y"), 3, 7));
+    auto* z =
+        writer->Classes->Append(new TDefinition(ctNone, 2, tkIdentifier, Name(*writer, "Z"), 4, 7));
+    y->Parent = z;
+    z->Parent = y;
+    ASSERT_EQ(writer->WriteUnit(), 1);
+    y->Parent = z->Parent = nullptr;
+  }
+  MakeClassUnit("plain", {{"Other", ""}});
+  auto compiler = Compiler("main");
+  ASSERT_EQ(compiler->ImportUnit("odd"), 1);
+  TDefinition* y = Named(compiler->Classes, "Y", 0);
+  ASSERT_NE(y->Parent, nullptr);
+  EXPECT_EQ(y->Parent->Category, ctNone);
+  EXPECT_EQ(y->Parent->Parent, y);
+  std::string text =
+      CaptureConsole([&] { EXPECT_EQ(FatalOf([&] { compiler->ImportUnit("plain"); }), 66); });
+  EXPECT_EQ(text, (Dir / "src" / "main.v02").string() +
+                      "(3,7): Fatal: error in imported unit: parent class not found\r\n");
 }
 
 TEST_F(UnitFiles, ThreePlacesAndLetterCase) {

@@ -325,6 +325,103 @@ TEST(UnitRecords, TruncatedAndCorruptedRecords) {
   EXPECT_EQ(wrong.GetPosition(), 0);
 }
 
+// Every field of a chain, its sub-lists and trees, with names as their texts, so that reads
+// into different name tables compare equal.
+std::string Describe(const TSyntaxTree* node) {
+  if (node == nullptr) return "-";
+  std::string name = node->Kind == tkString || node->Kind == tkIdentifier
+                         ? std::string(TextOf(node->Value))
+                         : std::to_string(node->Value);
+  return "(" + std::to_string(node->Line) + "," + std::to_string(node->Position) + "," +
+         std::to_string(node->Kind) + "," + name + "," + std::to_string(node->Category) + "," +
+         std::to_string(node->SymType) + "," + std::to_string(node->Type) + "," +
+         std::string(node->TypeName ? TextOf(node->TypeName) : "") + " " + Describe(node->Left) +
+         " " + Describe(node->Right) + " " + Describe(node->Middle) + ")";
+}
+
+std::string Describe(const TDefinition* first) {
+  std::string text = "[";
+  for (const TDefinition* d = first; d; d = d->Next) {
+    std::string name = d->Kind == tkString || d->Kind == tkIdentifier
+                           ? std::string(TextOf(d->Value))
+                           : std::to_string(d->Value);
+    text += "{" + std::to_string(d->Line) + "," + std::to_string(d->Position) + "," +
+            std::to_string(d->Kind) + "," + name + "," + std::to_string(d->Category) + "," +
+            std::to_string(d->Scope) + "," + std::to_string(d->Flags) + "," +
+            std::to_string(d->Type) + "," + std::string(d->TypeName ? TextOf(d->TypeName) : "") +
+            "," + std::string(d->ExternalName ? TextOf(d->ExternalName) : "") + ",";
+    if (d->Parent)
+      text += "^" + std::to_string(d->Parent->Category) + std::string(TextOf(d->Parent->Value));
+    text += " " + Describe(d->Code) + " " + Describe(d->Subdef1) + " " + Describe(d->Subdef2) + "}";
+  }
+  return text + "]";
+}
+
+// A definition read and a tree read of the bytes, through the given stream: results,
+// positions and what was read.
+std::string ReadAll(TStream* stream) {
+  TNames names;
+  TDefinition head;
+  bool definition = head.Read(stream, &names.Identifiers, &names.Strings);
+  std::string text =
+      std::to_string(definition) + "@" + std::to_string(stream->GetPosition()) + Describe(&head);
+  stream->SetPosition(0);
+  TSyntaxTree node;
+  bool tree = node.Read(stream, &names.Identifiers, &names.Strings);
+  return text + " " + std::to_string(tree) + "@" + std::to_string(stream->GetPosition()) +
+         Describe(&node);
+}
+
+std::string ReadFromBlocks(const TBytes& bytes) {
+  TMemoryStream stream;
+  Load(stream, bytes);
+  return ReadAll(&stream);
+}
+
+std::string ReadFromOnePiece(const TBytes& bytes) {
+  auto held = std::make_unique<char[]>(bytes.size());
+  if (!bytes.empty()) std::memcpy(held.get(), bytes.data(), bytes.size());
+  TBufferStream stream(std::move(held), static_cast<std::int32_t>(bytes.size()));
+  return ReadAll(&stream);
+}
+
+// Bytes held in one piece are read field by field straight from memory, not through the
+// stream's operations. For every prefix and every corrupted byte of records of every kind
+// (the sample unit's lists, and a constant's tree on its own), that read must end as the
+// read through a stream of blocks does: the same result, position and definitions.
+TEST(UnitRecords, ReadFromOnePieceAsThroughTheStream) {
+  TNames writer;
+  TSampleUnit unit(writer);
+  TMemoryStream stream;
+  for (const TDefinition* list : {&unit.Constants, &unit.Procedures, &unit.Classes}) {
+    ASSERT_TRUE(list->Write(&stream, &writer.Identifiers, &writer.Strings));
+  }
+  TMemoryStream tree;
+  ASSERT_TRUE(unit.Constants.Next->Code->Write(&tree, &writer.Identifiers, &writer.Strings));
+  int compared = 0;
+  for (const TBytes& whole : {Contents(stream), Contents(tree)}) {
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      TBytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
+      ASSERT_EQ(ReadFromOnePiece(cut), ReadFromBlocks(cut)) << "prefix " << length;
+      ++compared;
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      for (unsigned char value : {0x00, 0x01, 0xFF, 0x7F}) {
+        TBytes bad = whole;
+        bad[at] = value;
+        ASSERT_EQ(ReadFromOnePiece(bad), ReadFromBlocks(bad))
+            << "byte " << at << " = " << int{value};
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  // The whole constants list is read, the constant k with its value tree.
+  std::string whole = ReadFromOnePiece(Contents(stream));
+  EXPECT_EQ(whole.substr(0, 2), "1@");
+  EXPECT_NE(whole.find(",k,5,"), std::string::npos);
+}
+
 TEST(UnitRecords, HugeTextLengthIsRefused) {
   TBuilder bytes;
   bytes.Int(TagDefinition).Int(1).Int(1).Int(tkIdentifier).Int(TagString).Int(0x7FFFFFF0u).Raw("abc");
