@@ -65,6 +65,7 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
     Decorated.clear();
     Publics.clear();
   }
+  Procedures.clear();
   Conditions.clear();
   CurrentSegment = Segment::None;
   CurrentModel = Model::None;
@@ -107,8 +108,51 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
       }
       Emit("\t.globl " + Quote(OutputName(key)) + "\n");
     }
+    if (Options.ProcedureTable) EmitProcedureTable();
   }
   return true;
+}
+
+// One entry of 8 bytes per procedure in the section v02_procedures: its address and its name
+// as the source wrote it. The linker puts the sections of every object it takes one after
+// the other, so a procedure that smart linking leaves out has no entry, and the run-time
+// finds the table between __start_v02_procedures and __stop_v02_procedures.
+void TTasmBridge::EmitProcedureTable() {
+  if (Procedures.empty()) return;
+  Emit("\n\t.section v02_procedures,\"a\"\n\t.balign 4\n");
+  for (std::size_t i = 0; i < Procedures.size(); ++i) {
+    Emit("\t.long " + Quote(Procedures[i].first) + ", .Lv02_procedure_" + std::to_string(i) + "\n");
+  }
+  Emit("\t.section .rodata\n");
+  for (std::size_t i = 0; i < Procedures.size(); ++i) {
+    std::string text;
+    for (char c : DemangleProcedure(Procedures[i].second)) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+    Emit(".Lv02_procedure_" + std::to_string(i) + ":\t.asciz \"" + text + "\"\n");
+  }
+}
+
+std::string DemangleProcedure(const std::string& symbol) {
+  std::size_t dollar = symbol.find('$');
+  if (dollar == std::string::npos) return symbol;
+  std::string owner;
+  std::string rest = symbol;
+  std::size_t mark = symbol.find('?');
+  if (mark != std::string::npos && mark < dollar) {
+    owner = symbol.substr(0, mark);
+    rest = symbol.substr(mark + 1);
+  }
+  std::string name;
+  if (rest.rfind("$Create$", 0) == 0) {
+    name = "create";
+  } else if (!rest.empty() && rest[0] == '$') {
+    name = "destroy";
+  } else {
+    name = rest.substr(0, rest.find('$'));
+  }
+  return owner.empty() ? name : owner + "." + name;
 }
 
 bool TTasmBridge::ProcessFile(const std::string& path, int depth) {
@@ -665,6 +709,7 @@ bool TTasmBridge::BeginProc(const std::string& name) {
   LabelsThisPass.insert(key);
   LocalScope = ++ScopeCounter;
   Emit("\n" + Quote(OutputName(key)) + ":\n");
+  if (Pass == 2) Procedures.emplace_back(OutputName(key), name);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bridge/tasm_lexer.h"
@@ -23,7 +24,15 @@ struct TBridgeOptions {
   std::map<std::string, std::int64_t> Defines;
   // Directories searched for INCLUDE files after the including file's own directory.
   std::vector<std::string> IncludeDirs;
+  // Adds the table of the module's procedures for the run-time's error lines (see
+  // EmitProcedureTable).
+  bool ProcedureTable = false;
 };
+
+// The name as the user wrote it of a procedure whose symbol the translator made:
+// "Divide$i$$i$i" is Divide, "TShape?Area$i$" TShape.Area, "TShape?$Create$u$$s"
+// TShape.create, "TShape?$u$" TShape.destroy. A name not in this form is kept as it is.
+std::string DemangleProcedure(const std::string& symbol);
 
 class TTasmBridge {
  public:
@@ -161,6 +170,9 @@ class TTasmBridge {
   bool InProc = false;
   bool BodyStarted = false;
   std::string ProcName;
+  // The procedures of the output pass: the output symbol and the PROC's name.
+  std::vector<std::pair<std::string, std::string>> Procedures;
+  void EmitProcedureTable();
   std::map<std::string, TFrameSlot> FrameSlots;
   std::int64_t ArgBytes = 0;
   std::int64_t LocalBytes = 0;

@@ -1,6 +1,6 @@
 // v02as: command line of the assembler bridge. Reads one module in the TASM subset of
 // v02c's output and writes GNU as source for i386 (assemble it with `as --32`).
-//   v02as [-D NAME[=value]]... [-I dir]... [-o output.s] input.asm
+//   v02as [-D NAME[=value]]... [-I dir]... [--procedures] [-o output.s] input.asm
 // Exit code 0 on success; 1 with "file:line: error: ..." lines on standard error otherwise.
 // Nothing is written when the module has an error.
 #include <cstdio>
@@ -13,7 +13,7 @@
 namespace {
 
 void Usage() {
-  std::cerr << "usage: v02as [-D NAME[=value]]... [-I dir]... [-o output.s] input.asm\n";
+  std::cerr << "usage: v02as [-D NAME[=value]]... [-I dir]... [--procedures] [-o output.s] input.asm\n";
 }
 
 bool AddDefine(v02as::TBridgeOptions& options, const std::string& text) {
@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       output = argv[++i];
+    } else if (arg == "--procedures") {
+      options.ProcedureTable = true;
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;

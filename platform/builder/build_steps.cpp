@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/builder/address_table.h"
 #include "platform/builder/commands.h"
 #include "platform/builder/diagnostic_place.h"
 
@@ -193,7 +192,8 @@ class TModuleJob : public TJob {
     key.Add("module 1").Add(Context.Tools.Bridge).Add(Context.Tools.Include).Add(Hash64(text));
     std::vector<TCommand> bridges;
     for (const TObject& object : Objects) {
-      std::vector<std::string> words = {Context.Tool("v02as").string()};
+      // Every module carries its part of the table of procedures for run-time errors.
+      std::vector<std::string> words = {Context.Tool("v02as").string(), "--procedures"};
       for (const std::string& define : Context.Settings.Defines) words.insert(words.end(), {"-D", define});
       for (const std::string& define : object.Defines) words.insert(words.end(), {"-D", define});
       // The include directory is left out of the key: V02RTL.INC is hashed by content.
@@ -257,12 +257,6 @@ class TLinkJob : public TJob {
     Inputs = key.Finish();
     if (StepIsCurrent(Context.State.Find(LinkStep(Context.Settings)), Inputs, Context.Files)) return true;
     Invalidate(Context, LinkStep(Context.Settings), {output});
-    // The table of procedure names follows from the link inputs, so it is made only when
-    // the program is linked again.
-    if (!AddAddressTable(Context.Settings.BuildDirectory, Context.LinkInputs, Context.Settings.Verbose, words,
-                         error)) {
-      return false;
-    }
     std::error_code ec;
     if (output.has_parent_path()) fs::create_directories(output.parent_path(), ec);
     batch.push_back({std::move(words), "linking " + output.filename().string()});

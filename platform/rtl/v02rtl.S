@@ -115,11 +115,12 @@
 	# negative offset such as the class pointer before an object's fields wraps around).
 	.set NULL_REACH, 4096
 
-# The table of procedure addresses that v02build links into a program (v02_procedures:
-# a count, then count pairs of an address and the procedure's name as the user wrote it,
-# a zero-terminated text). An address of 0 is a procedure the linker left out; without a
-# table the weak reference is 0 and error lines name no procedure.
-	.weak v02_procedures
+# The table of procedures for error lines is the section v02_procedures: pairs of an
+# address and the procedure's name as the user wrote it, a zero-terminated text (a name of
+# 0 marks an address in no procedure). v02as --procedures writes the pairs of each module
+# there, the linker puts the sections of every object one after the other and marks their
+# bounds with __start_v02_procedures and __stop_v02_procedures; the run-time's own pairs
+# come first, so the section is never empty.
 	.weak etext
 	.weak __executable_start
 
@@ -172,17 +173,16 @@ hex_digits:	.ascii "0123456789abcdef"
 register_offsets:
 	.byte UC_EAX, UC_ECX, UC_EDX, UC_EBX, UC_ESP, UC_EBP, UC_ESI, UC_EDI
 
-# The run-time's own routines for error lines, in the form of v02_procedures.
+# The run-time's own routines for error lines.
+	.section v02_procedures,"a"
 	.balign 4
-runtime_procedures:
-	.long (runtime_procedures_end - runtime_procedures - 4) / 8
 	.long _start, name_start, map_memory, name_allocator, l_malloc, name_malloc
 	.long l_free, name_free, channel_of, name_output, "_v02_write", name_write
 	.long "_v02_putc", name_putc, "_v02_fgetc", name_fgetc, "_v02_fopen", name_fopen
 	.long "_v02_fclose", name_fclose, "_v02_fexists", name_fexists
 	.long "_v02_fdelete", name_fdelete, "_v02_exit", name_exit, "_v02_argc", name_argc
 	.long "_v02_argv", name_argv, install_fault_handlers, name_fault, runtime_end, 0
-runtime_procedures_end:
+	.data
 name_start:	.asciz "_start"
 name_allocator:	.asciz "the allocator"
 name_malloc:	.asciz "l_malloc"
@@ -1142,8 +1142,8 @@ append_hex:
 	ret
 
 # ESI := the name of the procedure that holds address ECX (the entry with the greatest
-# address not above ECX in the program's table and the run-time's own), or 0 when ECX is
-# outside the code or before every procedure.
+# address not above ECX in v02_procedures), or 0 when ECX is outside the code or before
+# every procedure.
 procedure_name:
 	xorl %esi, %esi
 	call in_code
@@ -1151,22 +1151,10 @@ procedure_name:
 	pushl %ebx
 	pushl %ebp
 	xorl %ebp, %ebp			# the best address so far
-	movl $runtime_procedures, %ebx
-	call 1f
-	movl $v02_procedures, %ebx
-	testl %ebx, %ebx
-	jz 3f
-	call 1f
-3:	popl %ebp
-	popl %ebx
-4:	ret
-1:	movl (%ebx), %edx
-	addl $4, %ebx
-2:	testl %edx, %edx
-	jz 5f
+	movl $__start_v02_procedures, %ebx
+1:	cmpl $__stop_v02_procedures, %ebx
+	jae 3f
 	movl (%ebx), %eax
-	testl %eax, %eax
-	jz 6f
 	cmpl %ecx, %eax
 	ja 6f
 	cmpl %ebp, %eax
@@ -1174,9 +1162,10 @@ procedure_name:
 	movl %eax, %ebp
 	movl 4(%ebx), %esi
 6:	addl $8, %ebx
-	decl %edx
-	jmp 2b
-5:	ret
+	jmp 1b
+3:	popl %ebp
+	popl %ebx
+4:	ret
 
 # The end of the run-time's code: an address from here on is in no procedure of the run-time.
 runtime_end:

@@ -107,7 +107,7 @@ TEST(Builder, RebuildsOnlyWhatChanged) {
 
 namespace {
 
-// The table of procedures that v02build links into a program names every procedure as the
+// The table of procedures that the bridge writes into every module names every procedure as the
 // user wrote it: plain procedures, overloads, methods, constructors and destructors, in
 // every unit, the system unit's too; a run-time error line then uses those names.
 TEST(Builder, TableOfProceduresKeepsTheNamesAsWritten) {
@@ -140,12 +140,14 @@ TEST(Builder, TableOfProceduresKeepsTheNamesAsWritten) {
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 200);
-  std::string table = ReadFile(dir / "b" / "v02-procedures.s");
+  // The names are texts of the executable, each ended by a zero byte.
+  std::string program = ReadFile(dir / "b" / "main");
   for (const char* name : {"Main", "Twice", "TBox.create", "TBox.destroy", "TBox.Area", "WriteLn", "Length",
                            "TObject.destroy"}) {
-    EXPECT_NE(table.find(std::string(".asciz \"") + name + "\"\n"), std::string::npos) << name << "\n" << table;
+    EXPECT_NE(program.find(std::string(1, '\0') + name + std::string(1, '\0')), std::string::npos) << name;
   }
-  EXPECT_NE(table.find("\t.long \"_tbox?$create$u$$i\", "), std::string::npos) << table;
+  std::string bridged = ReadFile(dir / "b" / "shapes.s");
+  EXPECT_NE(bridged.find("\t.long \"_tbox?$create$u$$i\", "), std::string::npos) << bridged;
   std::string output = ReadFile(log);
   EXPECT_EQ(output.substr(0, 2), "6\n");
   EXPECT_NE(output.find("Runtime error 200: division by zero at 0x"), std::string::npos) << output;
