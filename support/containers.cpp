@@ -92,7 +92,7 @@ struct TTree::TIndex {
     std::uint32_t Length;
   };
   std::vector<TTree*> Entries;
-  std::vector<TSlot> Slots;
+  TTableArray<TSlot> Slots;
   // The entries other than the table object, with their keys; released with the table.
   TArena Memory;
   std::uint32_t Shift = 32;
@@ -111,7 +111,7 @@ struct TTree::TIndex {
     Entries.push_back(entry);
     TSlot added{entry, hash, static_cast<std::uint32_t>(entry->Key->Length)};
     if (Entries.size() * 2 > Slots.size()) {
-      Slots.assign(Slots.empty() ? 64 : Slots.size() * 2, TSlot{nullptr, 0, 0});
+      Slots = TTableArray<TSlot>(Slots.empty() ? 64 : Slots.size() * 2);
       Shift = 32 - static_cast<std::uint32_t>(__builtin_ctzll(Slots.size()));
       // In insertion order, so that equal keys (duplicates allowed) keep it along a run.
       for (TTree* each : Entries)
