@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "support/arena.h"
@@ -107,15 +108,25 @@ struct TTree::TIndex {
   }
 
   void Add(TTree* entry, std::uint32_t hash) {
-    entry->Hash = hash;
     Entries.push_back(entry);
     TSlot added{entry, hash, static_cast<std::uint32_t>(entry->Key->Length)};
     if (Entries.size() * 2 > Slots.size()) {
-      Slots = TTableArray<TSlot>(Slots.empty() ? 64 : Slots.size() * 2);
+      TTableArray<TSlot> old;
+      old = std::move(Slots);
+      Slots = TTableArray<TSlot>(old.empty() ? 64 : old.size() * 2);
       Shift = 32 - static_cast<std::uint32_t>(__builtin_ctzll(Slots.size()));
-      // In insertion order, so that equal keys (duplicates allowed) keep it along a run.
-      for (TTree* each : Entries)
-        Place(TSlot{each, each->Hash, static_cast<std::uint32_t>(each->Key->Length)});
+      // The old slots in order from a free one on, so that no run is split where it wraps
+      // around: equal keys (duplicates allowed) lie along a run in insertion order and are
+      // placed again in that order. The walk reads the slots one after the other instead of
+      // every entry.
+      const std::size_t count = old.size();
+      std::size_t free = 0;
+      while (free < count && old[free].Entry != nullptr) ++free;
+      for (std::size_t i = 0; i < count; ++i) {
+        const TSlot& slot = old[(free + i) & (count - 1)];
+        if (slot.Entry != nullptr) Place(slot);
+      }
+      Place(added);
     } else {
       Place(added);
     }

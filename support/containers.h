@@ -75,8 +75,6 @@ class TTree : public TObject {
   TTree* Table = nullptr;
   // The first 8 bytes of the key, packed as for Insert (zero past the key's end).
   std::uint64_t Prefix = 0;
-  // The key's hash in the table's index.
-  std::uint32_t Hash = 0;
   std::int32_t EntryAt(std::int32_t i, const TTree** entry) const;
   void SortedEntries(const TTree*** first, std::int32_t* count) const;
 };
