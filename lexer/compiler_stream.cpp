@@ -1,7 +1,8 @@
-// TCompilerStream construction: the whole source is read into one zero-padded buffer in a
-// single read, either from a named file (opened, read and closed here) or from another
-// stream that the caller keeps. A source that cannot be read leaves a non-zero status,
-// size 0 and no buffer. The front of the text can be given back while it is compiled.
+// TCompilerStream construction: the whole source lies in one zero-padded buffer, either a
+// named file mapped into memory (opened, mapped and closed here; read in a single read when
+// it cannot be mapped) or what is read from another stream that the caller keeps. A source
+// that cannot be read leaves a non-zero status, size 0 and no buffer. The front of the text
+// can be given back while it is compiled.
 #include "lexer/compiler_stream.h"
 
 #include <cstddef>
