@@ -151,15 +151,23 @@ class TCodeGenerator : public TObject {
   // An argument or local of the current procedure takes its symbol from the frame.
   void EmitWithVariable(std::string_view before, const TDefinition* variable,
                         std::string_view after) {
-    for (const TFrameSymbol& symbol : FrameSymbols) {
-      if (symbol.Variable != variable) continue;
-      BodyWritten = 1;
-      char* out = CopyText(Reserve(before.size() + sizeof symbol.Text + after.size()), before);
-      std::memcpy(out, symbol.Text, sizeof symbol.Text);
-      Commit(CopyText(out + symbol.Length, after));
-      return;
+    const TFrameSymbol* found = nullptr;
+    if (std::uint8_t at = FrameSlots[FrameSlot(variable)];
+        at != 0 && FrameSymbols[at - 1u].Variable == variable) {
+      found = &FrameSymbols[at - 1u];
+    } else {
+      for (const TFrameSymbol& symbol : FrameSymbols) {
+        if (symbol.Variable == variable) {
+          found = &symbol;
+          break;
+        }
+      }
     }
-    EmitWithSymbolOf(before, variable, after);
+    if (found == nullptr) return EmitWithSymbolOf(before, variable, after);
+    BodyWritten = 1;
+    char* out = CopyText(Reserve(before.size() + sizeof found->Text + after.size()), before);
+    std::memcpy(out, found->Text, sizeof found->Text);
+    Commit(CopyText(out + found->Length, after));
   }
   void EmitWithProcedure(std::string_view before, const TDefinition* procedure,
                          std::string_view after) {
@@ -386,6 +394,15 @@ class TCodeGenerator : public TObject {
   };
   static constexpr std::size_t FrameSymbolLimit = 32;
   std::vector<TFrameSymbol> FrameSymbols;
+  // Where a variable's frame symbol is found without the search: by the variable's address,
+  // one more than the number of the first frame symbol of a variable with that slot (0:
+  // none). A slot shared with another variable falls back to the search.
+  static constexpr std::size_t FrameSlotBits = 6;
+  std::uint8_t FrameSlots[std::size_t{1} << FrameSlotBits] = {};
+  static std::size_t FrameSlot(const TDefinition* variable) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(variable) * 0x9E3779B97F4A7C15u) >>
+                                    (64 - FrameSlotBits));
+  }
   void AddFrameSymbol(const TDefinition* variable);
   // The symbol twice, as in the PUBLIC and PROC lines of a procedure, made once.
   void EmitWithProcedureTwice(std::string_view before, const TDefinition* procedure,
@@ -398,7 +415,10 @@ class TCodeGenerator : public TObject {
   class TFrameScope {
    public:
     explicit TFrameScope(TCodeGenerator* generator) : Generator(generator) {}
-    ~TFrameScope() { Generator->FrameSymbols.clear(); }
+    ~TFrameScope() {
+      Generator->FrameSymbols.clear();
+      std::memset(Generator->FrameSlots, 0, sizeof Generator->FrameSlots);
+    }
     TFrameScope(const TFrameScope&) = delete;
     TFrameScope& operator=(const TFrameScope&) = delete;
 

@@ -498,6 +498,8 @@ void TCodeGenerator::AddFrameSymbol(const TDefinition* variable) {
   if (entry.Length > sizeof entry.Text) return;
   symbol.Put(entry.Text);
   FrameSymbols.push_back(entry);
+  std::uint8_t& slot = FrameSlots[FrameSlot(variable)];
+  if (slot == 0) slot = static_cast<std::uint8_t>(FrameSymbols.size());
 }
 
 void TCodeGenerator::EmitTableName(std::string_view className) {

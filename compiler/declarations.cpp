@@ -290,7 +290,15 @@ std::int32_t TCompiler::ParseProcedureDeclaration() {
   if (!ParseProcedureHeading()) return 0;
   while (ParseProcedureModifier()) {
   }
-  if (CurrentProcedure->Type != tyNone) MakeResult(CurrentProcedure);
+  if (CurrentProcedure->Type != tyNone) {
+    // When a body follows (the "=" is the token the modifiers left peeked) and the listener
+    // takes it, Result is one of the body's locals: it goes into BodyArena with them, and
+    // is released with them.
+    bool bodyFollows = Listener && !TokenTaken && Token != nullptr && Token->Kind == tkSymbol &&
+                       Token->Value == syAssign;
+    TArenaScope result(bodyFollows ? &BodyArena : TArena::Current());
+    MakeResult(CurrentProcedure);
+  }
   RegisterProcedure();
   ForgetLocals();
   if (AcceptSymbol(syAssign)) ParseBody();

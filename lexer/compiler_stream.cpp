@@ -1,7 +1,8 @@
-// TCompilerStream construction: the whole source is read into one zero-padded buffer in a
-// single read, either from a named file (opened, read and closed here) or from another
-// stream that the caller keeps. A source that cannot be read leaves a non-zero status,
-// size 0 and no buffer. The front of the text can be given back while it is compiled.
+// TCompilerStream construction: the whole source lies in one zero-padded buffer, either a
+// named file mapped into memory (opened, mapped and closed here; read in a single read when
+// it cannot be mapped) or what is read from another stream that the caller keeps. A source
+// that cannot be read leaves a non-zero status, size 0 and no buffer. The front of the text
+// can be given back while it is compiled.
 #include "lexer/compiler_stream.h"
 
 #include <cstddef>
@@ -14,14 +15,14 @@
 TCompilerStream::TCompilerStream(const char* fileName) {
   TFileStream file(fileName ? fileName : "");
   Status = file.Status;
-  if (Status == 0) LoadFrom(&file);
+  if (Status == 0 && !MapFrom(&file)) LoadFrom(&file);
 }
 
 TCompilerStream::TCompilerStream(const TString* fileName) {
   TString empty;
   TFileStream file(fileName ? fileName : &empty);
   Status = file.Status;
-  if (Status == 0) LoadFrom(&file);
+  if (Status == 0 && !MapFrom(&file)) LoadFrom(&file);
 }
 
 TCompilerStream::TCompilerStream(TStream* source) {
@@ -31,6 +32,20 @@ TCompilerStream::TCompilerStream(TStream* source) {
   }
   Status = source->Status;
   LoadFrom(source);
+}
+
+// A named file is mapped rather than read: its pages are the system's cached ones, with no
+// copy and no fresh memory to clear. False (nothing done) when it cannot be mapped.
+bool TCompilerStream::MapFrom(TFileStream* file) {
+  if (file->Size <= 0 || file->Size == INT32_MAX || file->GetPosition() != 0) return false;
+  std::size_t bytes = 0;
+  auto* memory = static_cast<unsigned char*>(
+      MapFilePages(file->Handle, static_cast<std::size_t>(file->Size), Padding, &bytes));
+  if (memory == nullptr) return false;
+  Buffer = std::unique_ptr<unsigned char[], TPages>(memory, TPages{bytes});
+  Size = file->Size;
+  Position = 0;
+  return true;
 }
 
 // Reads the rest of the source stream. Size is the number of bytes actually read, so a short

@@ -185,12 +185,13 @@ class TCompilerStream final : public TStream {
   std::int32_t GetPosition() override { return Position; }
   // The text before `position` is never read again: its memory goes back to the system a
   // few megabytes at a time, so that a long source is not held whole while it is compiled.
-  // Reading there afterwards gives zero bytes.
+  // Nothing reads there afterwards (it would find zero bytes, or a mapped file's own).
   void ReleaseBefore(std::int32_t position);
   // At or past the size (the base class asks for equality).
   std::int32_t Eof() override { return AtEnd() ? 1 : 0; }
 
  private:
+  bool MapFrom(TFileStream* file);
   void LoadFrom(TStream* source);
   // Where the text released by ReleaseBefore ends.
   std::int32_t ReleasedUpTo = 0;

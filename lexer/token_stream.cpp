@@ -328,6 +328,7 @@ TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) 
   const std::string_view name(reinterpret_cast<const char*>(start),
                               static_cast<std::size_t>(length));
   std::int32_t word = -1;
+  TTree* entry = nullptr;
   if (length <= static_cast<std::int32_t>(LexerTables::LongestWord)) {
     std::uint64_t key;
     if constexpr (std::endian::native == std::endian::little) {
@@ -337,9 +338,12 @@ TToken* TTokenStream::ScanWord(std::int32_t blanks, const unsigned char* start) 
       key = LexerTables::PackWord(name);
     }
     word = MatchWord(key, length);
+    if (word <= 0) entry = Identifiers->Insert(name, key);
+  } else {
+    entry = Identifiers->Insert(name);
   }
   if (word <= 0) {
-    SetToken(tkIdentifier, TToken::EntryValue(Identifiers->Insert(name)), place.Line, place.Column);
+    SetToken(tkIdentifier, TToken::EntryValue(entry), place.Line, place.Column);
     return CurrentToken;
   }
   SetToken(tkReservedWord, word, place.Line, place.Column);

@@ -18,9 +18,9 @@ void TNameChains::Add(TTokenValue name, TDefinition* definition) {
 
 // Doubles the table (16 slots at first) and enters every name again at its new home.
 void TNameChains::Grow() {
-  std::vector<TSlot> old;
-  old.swap(Slots);
-  Slots.assign(old.empty() ? 16 : 2 * old.size(), TSlot{0, NoEntry, NoEntry});
+  TTableArray<TSlot> old;
+  old = std::move(Slots);
+  Slots = TTableArray<TSlot>(old.empty() ? 16 : 2 * old.size());
   for (const TSlot& slot : old) {
     if (slot.Name != 0) Slots[SlotOf(slot.Name)] = slot;
   }
@@ -34,7 +34,7 @@ void TNameChains::Replace(TDefinition* old, TDefinition* now) {
 
 void TNameChains::Clear() {
   Entries.clear();
-  Slots.clear();
+  Slots = TTableArray<TSlot>();
   UsedSlots = 0;
 }
 

@@ -66,13 +66,13 @@ class TNameChains {
     std::int32_t Next;
   };
   struct TSlot {
-    // 0 marks a free slot.
+    // 0 marks a free slot (First and Last are then unused).
     TTokenValue Name;
     std::int32_t First;
     std::int32_t Last;
   };
   std::vector<TEntry> Entries;
-  std::vector<TSlot> Slots;
+  TTableArray<TSlot> Slots;
   std::size_t UsedSlots = 0;
 
   std::size_t Home(TTokenValue name) const {

@@ -89,3 +89,27 @@ std::size_t TArena::BytesInUse() const {
   }
   return bytes;
 }
+
+void* AllocateTablePages(std::size_t bytes) {
+  void* memory = AllocatePages(bytes);
+  while (memory == nullptr) {
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    memory = AllocatePages(bytes);
+  }
+  return memory;
+}
+
+void* AllocateTableHeap(std::size_t bytes) {
+  void* memory = ::operator new(bytes);
+  std::memset(memory, 0, bytes);
+  return memory;
+}
+
+void FreeTableMemory(void* memory, std::size_t bytes, bool large) {
+  if (large)
+    FreePages(memory, bytes);
+  else
+    ::operator delete(memory);
+}

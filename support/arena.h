@@ -113,3 +113,60 @@ class TArenaScope {
  private:
   TArena* Previous;
 };
+
+// The memory of a TTableArray: zero-filled, from large pages or the heap; an exhausted system
+// ends the run through the out-of-memory handler, as for an arena block.
+void* AllocateTablePages(std::size_t bytes);
+void* AllocateTableHeap(std::size_t bytes);
+void FreeTableMemory(void* memory, std::size_t bytes, bool large);
+
+// TTableArray: the zero-filled slots of a hash table that grows by doubling. An array of
+// 2 MB or more comes from the system in large pages (see AllocatePages), so that filling
+// it takes one page fault per 2 MB instead of one per page; a smaller one comes from the
+// heap. T is a record of plain fields for which all zero bytes mean a free slot.
+template <class T>
+class TTableArray {
+ public:
+  TTableArray() = default;
+  explicit TTableArray(std::size_t count) : Count(count) {
+    std::size_t bytes = count * sizeof(T);
+    Large = bytes >= LargeBytes && bytes % LargeBytes == 0;
+    Items = static_cast<T*>(Large ? AllocateLarge(bytes) : AllocateSmall(bytes));
+  }
+  ~TTableArray() { Free(); }
+  TTableArray(const TTableArray&) = delete;
+  TTableArray& operator=(const TTableArray&) = delete;
+  TTableArray& operator=(TTableArray&& other) noexcept {
+    if (this != &other) {
+      Free();
+      Items = other.Items;
+      Count = other.Count;
+      Large = other.Large;
+      other.Items = nullptr;
+      other.Count = 0;
+    }
+    return *this;
+  }
+
+  T& operator[](std::size_t i) { return Items[i]; }
+  const T& operator[](std::size_t i) const { return Items[i]; }
+  std::size_t size() const { return Count; }
+  bool empty() const { return Count == 0; }
+  T* begin() { return Items; }
+  T* end() { return Items + Count; }
+  const T* begin() const { return Items; }
+  const T* end() const { return Items + Count; }
+
+ private:
+  static constexpr std::size_t LargeBytes = std::size_t{2} << 20;
+  T* Items = nullptr;
+  std::size_t Count = 0;
+  bool Large = false;
+  void Free() {
+    if (Items != nullptr) FreeTable(Items, Count * sizeof(T), Large);
+    Items = nullptr;
+  }
+  static void* AllocateLarge(std::size_t bytes) { return AllocateTablePages(bytes); }
+  static void* AllocateSmall(std::size_t bytes) { return AllocateTableHeap(bytes); }
+  static void FreeTable(void* items, std::size_t bytes, bool large) { FreeTableMemory(items, bytes, large); }
+};

@@ -5,8 +5,12 @@
 #include "support/containers.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "support/arena.h"
 #include "support/services.h"
 
 // ---------------------------------------------------------------------------------------
@@ -33,91 +37,174 @@ std::string_view TStrVector::Get(std::int32_t index) const {
 
 namespace {
 
-// FNV-1a over the lowered bytes: equal keys hash alike with and without letter case.
+constexpr std::uint64_t HashMultiplier = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t CaseBits = 0x2020202020202020u;
+
+// Up to 8 bytes of the text as one number, the first byte lowest.
+inline std::uint64_t PackBytes(const char* text, std::size_t n) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    packed |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return packed;
+}
+
+// Every capital letter of the packed bytes lowered, every other byte kept.
+inline std::uint64_t LowerBytes(std::uint64_t packed) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  std::uint64_t low7 = packed & ~highs;
+  std::uint64_t fromA = low7 + (0x80 - 'A') * ones;
+  std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
+  std::uint64_t capital = fromA & ~pastZ & ~packed & highs;
+  return packed | (capital >> 2);
+}
+
+// The hash of a key of up to 8 bytes from its packed bytes. Setting bit 5 of each byte
+// lowers the capitals, so keys equal but for letter case hash alike; other bytes that it
+// makes equal only share a hash.
+inline std::uint32_t HashShort(std::uint64_t packed, std::size_t length) {
+  return static_cast<std::uint32_t>((((packed | CaseBits) ^ length) * HashMultiplier) >> 32);
+}
+
+// The same for a key of any length: eight bytes at a time.
 std::uint32_t HashKey(std::string_view key) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : key) {
-    hash ^= LowerChar(static_cast<unsigned char>(c));
-    hash *= 16777619u;
+  std::size_t n = key.size();
+  if (n <= 8) return HashShort(PackBytes(key.data(), n), n);
+  std::uint64_t hash = n;
+  const char* p = key.data();
+  for (; n > 8; n -= 8, p += 8) {
+    std::uint64_t chunk;
+    __builtin_memcpy(&chunk, p, sizeof chunk);
+    hash = ((hash << 5 | hash >> 59) ^ (chunk | CaseBits)) * HashMultiplier;
   }
-  return hash;
+  hash = ((hash << 5 | hash >> 59) ^ (PackBytes(p, n) | CaseBits)) * HashMultiplier;
+  return static_cast<std::uint32_t>(hash >> 32);
 }
 
 }  // namespace
 
-// Entries[i] has hash Hashes[i]; Slots holds entry numbers (-1 free) and is at most half full.
+// Entries in insertion order; Slots, at most half full, hold each entry with its hash and
+// the length of its key (a null entry is a free slot), so that a probe reads one slot and
+// a key is compared only with entries of its hash and length.
 struct TTree::TIndex {
+  struct TSlot {
+    TTree* Entry;
+    std::uint32_t Hash;
+    std::uint32_t Length;
+  };
   std::vector<TTree*> Entries;
-  std::vector<std::uint32_t> Hashes;
-  std::vector<std::int32_t> Slots;
+  TTableArray<TSlot> Slots;
+  // The entries other than the table object, with their keys; released with the table.
+  TArena Memory;
+  std::uint32_t Shift = 32;
 
   std::size_t Mask() const { return Slots.size() - 1; }
+  std::size_t Home(std::uint32_t hash) const { return Shift >= 32 ? 0 : hash >> Shift; }
 
-  void Place(std::int32_t entry) {
-    std::size_t slot = Hashes[static_cast<std::size_t>(entry)] & Mask();
-    while (Slots[slot] >= 0) slot = (slot + 1) & Mask();
+  void Place(const TSlot& entry) {
+    std::size_t slot = Home(entry.Hash);
+    while (Slots[slot].Entry != nullptr) slot = (slot + 1) & Mask();
     Slots[slot] = entry;
   }
 
   void Add(TTree* entry, std::uint32_t hash) {
     Entries.push_back(entry);
-    Hashes.push_back(hash);
+    TSlot added{entry, hash, static_cast<std::uint32_t>(entry->Key->Length)};
     if (Entries.size() * 2 > Slots.size()) {
-      Slots.assign(Slots.empty() ? 64 : Slots.size() * 2, -1);
-      for (std::size_t i = 0; i < Entries.size(); ++i) Place(static_cast<std::int32_t>(i));
+      TTableArray<TSlot> old;
+      old = std::move(Slots);
+      Slots = TTableArray<TSlot>(old.empty() ? 64 : old.size() * 2);
+      Shift = 32 - static_cast<std::uint32_t>(__builtin_ctzll(Slots.size()));
+      // The old slots in order from a free one on, so that no run is split where it wraps
+      // around: equal keys (duplicates allowed) lie along a run in insertion order and are
+      // placed again in that order. The walk reads the slots one after the other instead of
+      // every entry.
+      const std::size_t count = old.size();
+      std::size_t free = 0;
+      while (free < count && old[free].Entry != nullptr) ++free;
+      for (std::size_t i = 0; i < count; ++i) {
+        const TSlot& slot = old[(free + i) & (count - 1)];
+        if (slot.Entry != nullptr) Place(slot);
+      }
+      Place(added);
     } else {
-      Place(static_cast<std::int32_t>(Entries.size() - 1));
+      Place(added);
     }
   }
 
-  // The first entry, in insertion order, whose key equals the text.
-  TTree* Find(std::string_view key, std::uint32_t hash, std::int32_t caseSensitive) const {
-    for (std::size_t slot = hash & Mask(); Slots[slot] >= 0; slot = (slot + 1) & Mask()) {
-      auto entry = static_cast<std::size_t>(Slots[slot]);
-      if (Hashes[entry] != hash) continue;
-      std::string_view text = Entries[entry]->Key->View();
-      bool equal = caseSensitive ? text == key : CompareText(text, key, 0) == 0;
-      if (equal) return Entries[entry];
+  // The first entry, in insertion order, whose key equals the text; `packed` holds its
+  // first 8 bytes. A probe compares the hash and length in the slot, then the first 8
+  // bytes, then the rest of a longer key.
+  TTree* Find(std::string_view key, std::uint64_t packed, std::uint32_t hash,
+              std::int32_t caseSensitive) const {
+    const auto length = static_cast<std::uint32_t>(key.size());
+    std::size_t slot = Home(hash);
+    if (caseSensitive) {
+      for (;; slot = (slot + 1) & Mask()) {
+        const TSlot& at = Slots[slot];
+        if (at.Entry == nullptr) return nullptr;
+        if (at.Hash != hash || at.Length != length || at.Entry->Prefix != packed) continue;
+        if (length <= 8 || std::memcmp(at.Entry->Key->Data + 8, key.data() + 8, length - 8) == 0)
+          return at.Entry;
+      }
     }
-    return nullptr;
+    const std::uint64_t lowered = LowerBytes(packed);
+    for (;; slot = (slot + 1) & Mask()) {
+      const TSlot& at = Slots[slot];
+      if (at.Entry == nullptr) return nullptr;
+      if (at.Hash != hash || at.Length != length || LowerBytes(at.Entry->Prefix) != lowered) continue;
+      if (length <= 8 || CompareText(at.Entry->Key->View(), key, 0) == 0) return at.Entry;
+    }
   }
 };
 
 TTree::TTree(std::string_view key)
     : Key(new TString(key)), Index(std::make_unique<TIndex>()), Table(this) {
+  Prefix = PackBytes(key.data(), key.size() < 8 ? key.size() : 8);
   Index->Add(this, HashKey(key));
 }
 
-TTree::TTree(std::string_view key, TTree* table)
-    : Key(new TString(key)),
+TTree::TTree(TString* key, std::uint64_t packed, TTree* table)
+    : Key(key),
       AllowDuplicates(table->AllowDuplicates),
       CaseSensitive(table->CaseSensitive),
-      Table(table) {}
+      Table(table),
+      Prefix(packed) {}
 
+// The other entries live in the table's arena and own nothing outside it.
 TTree::~TTree() {
-  if (Index) {
-    for (TTree* entry : Index->Entries) {
-      if (entry != this) delete entry;
-    }
-  }
-  delete Key;
+  if (Table == this) delete Key;
 }
 
-TTree* TTree::Insert(std::string_view key) {
+TTree* TTree::Insert(std::string_view key, std::uint64_t packed, std::uint32_t hash) {
   TTree* table = Table;
-  std::uint32_t hash = HashKey(key);
   if (!table->AllowDuplicates) {
-    TTree* found = table->Index->Find(key, hash, table->CaseSensitive);
+    TTree* found = table->Index->Find(key, packed, hash, table->CaseSensitive);
     if (found != nullptr) return found;
   }
-  auto* entry = new TTree(key, table);
+  TArena& memory = table->Index->Memory;
+  auto* text = static_cast<char*>(memory.Allocate(key.size() + 2));
+  std::memcpy(text, key.data(), key.size());
+  auto* keyText = new (memory.Allocate(sizeof(TString)))
+      TString(text, static_cast<std::int32_t>(key.size()), TString::TKeptText{});
+  auto* entry = new (memory.Allocate(sizeof(TTree))) TTree(keyText, packed, table);
   table->Index->Add(entry, hash);
   return entry;
 }
 
+TTree* TTree::Insert(std::string_view key) {
+  std::uint64_t packed = PackBytes(key.data(), key.size() < 8 ? key.size() : 8);
+  return Insert(key, packed, HashKey(key));
+}
+
+TTree* TTree::Insert(std::string_view key, std::uint64_t packed) {
+  return Insert(key, packed, HashShort(packed, key.size()));
+}
+
 TTree* TTree::Find(std::string_view key) const {
   const TTree* table = Table;
-  return table->Index->Find(key, HashKey(key), table->CaseSensitive);
+  std::uint64_t packed = PackBytes(key.data(), key.size() < 8 ? key.size() : 8);
+  return table->Index->Find(key, packed, HashKey(key), table->CaseSensitive);
 }
 
 std::int32_t TTree::EntryCount() const {

@@ -44,6 +44,9 @@ class TTree : public TObject {
   std::int32_t CaseSensitive = 1;
 
   TTree* Insert(std::string_view key);
+  // The same for a key of 1 to 8 bytes whose bytes the caller has already packed into a
+  // number, the first byte lowest (as LexerTables::PackWord packs them).
+  TTree* Insert(std::string_view key, std::uint64_t packed);
   // The entry whose key compares equal, or null.
   TTree* Find(std::string_view key) const;
   static const TString* KeyOf(const TTree* entry) { return entry ? entry->Key : nullptr; }
@@ -64,11 +67,14 @@ class TTree : public TObject {
 
  private:
   struct TIndex;
-  TTree(std::string_view key, TTree* table);
+  TTree(TString* key, std::uint64_t packed, TTree* table);
+  TTree* Insert(std::string_view key, std::uint64_t packed, std::uint32_t hash);
   // Only in the table object: every entry (itself first), owned, and the hash index.
   std::unique_ptr<TIndex> Index;
   // Borrowed: the table object this entry belongs to (itself for the table object).
   TTree* Table = nullptr;
+  // The first 8 bytes of the key, packed as for Insert (zero past the key's end).
+  std::uint64_t Prefix = 0;
   std::int32_t EntryAt(std::int32_t i, const TTree** entry) const;
   void SortedEntries(const TTree*** first, std::int32_t* count) const;
 };

@@ -481,6 +481,27 @@ void* AllocatePages(std::size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// Zero pages for the whole length first, then the file over its front: bytes of the file's
+// last page behind its end read as zeros, and so do the pages after it.
+void* MapFilePages(std::int32_t handle, std::size_t size, std::size_t padding, std::size_t* bytes) {
+  if (size == 0) return nullptr;
+  auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t length = (size + padding + page - 1) / page * page;
+  struct stat info {};
+  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) < size)
+    return nullptr;
+  void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  void* file = mmap(memory, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, handle, 0);
+  if (file == MAP_FAILED) {
+    munmap(memory, length);
+    return nullptr;
+  }
+  *bytes = length;
+  return memory;
+}
+
 void FreePages(void* memory, std::size_t bytes) {
   if (memory != nullptr && bytes > 0) munmap(memory, bytes);
 }

@@ -151,6 +151,11 @@ std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t 
 // aligned to it and backed by large pages where the system offers them, so that filling it
 // takes one page fault per 2 MB instead of one per page. Null when the system refuses.
 void* AllocatePages(std::size_t bytes);
+// The first `size` bytes of the file mapped privately into whole pages of memory, followed
+// by at least `padding` bytes that read as zeros; the system's cached pages of the file are
+// used without a copy. *bytes is set to the length that FreePages gives back. Null when the
+// file cannot be mapped.
+void* MapFilePages(std::int32_t handle, std::size_t size, std::size_t padding, std::size_t* bytes);
 void FreePages(void* memory, std::size_t bytes);
 // Gives the memory of the whole pages inside [memory, memory + bytes) back to the system;
 // they read as zeros afterwards. For a buffer whose front is no longer needed.

@@ -18,6 +18,10 @@ class TString : public TObject {
   TString(const char* text, std::int32_t count);
   explicit TString(char c);
   TString(const TString& other);
+  // A string over `length` bytes at `text` that are followed by two zero bytes and kept by
+  // the caller (in an arena): such a string is never changed, and its destructor never runs.
+  struct TKeptText {};
+  TString(char* text, std::int32_t length, TKeptText) : Data(text), Length(length), Capacity(length) {}
   TString& operator=(const TString& other);
   ~TString() override;
   const char* ClassName() const override { return "TString"; }
