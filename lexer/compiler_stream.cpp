@@ -9,20 +9,22 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "lexer/token_stream.h"
 #include "support/services.h"
 
 TCompilerStream::TCompilerStream(const char* fileName) {
   TFileStream file(fileName ? fileName : "");
   Status = file.Status;
-  if (Status == 0 && !MapFrom(&file)) LoadFrom(&file);
+  if (Status == 0 && !MapFrom(&file, fileName ? fileName : "")) LoadFrom(&file);
 }
 
 TCompilerStream::TCompilerStream(const TString* fileName) {
   TString empty;
   TFileStream file(fileName ? fileName : &empty);
   Status = file.Status;
-  if (Status == 0 && !MapFrom(&file)) LoadFrom(&file);
+  if (Status == 0 && !MapFrom(&file, fileName ? fileName->View() : std::string_view())) LoadFrom(&file);
 }
 
 TCompilerStream::TCompilerStream(TStream* source) {
@@ -35,8 +37,10 @@ TCompilerStream::TCompilerStream(TStream* source) {
 }
 
 // A named file is mapped rather than read: its pages are the system's cached ones, with no
-// copy and no fresh memory to clear. False (nothing done) when it cannot be mapped.
-bool TCompilerStream::MapFrom(TFileStream* file) {
+// copy and no fresh memory to clear. False (nothing done) when it cannot be mapped. A file
+// that another process cuts short meanwhile ends the run with "source file changed while
+// read", as a fatal error without position does.
+bool TCompilerStream::MapFrom(TFileStream* file, std::string_view name) {
   if (file->Size <= 0 || file->Size == INT32_MAX || file->GetPosition() != 0) return false;
   std::size_t bytes = 0;
   auto* memory = static_cast<unsigned char*>(
@@ -45,6 +49,9 @@ bool TCompilerStream::MapFrom(TFileStream* file) {
   Buffer = std::unique_ptr<unsigned char[], TPages>(memory, TPages{bytes});
   Size = file->Size;
   Position = 0;
+  std::string line(name);
+  line.append(": Fatal: ").append(MessageText(msgSourceChanged)).append("\r\n");
+  WatchMappedPages(memory, bytes, line, -msgSourceChanged);
   return true;
 }
 
@@ -88,4 +95,7 @@ void TCompilerStream::ReleaseBefore(std::int32_t position) {
   ReleasedUpTo = position;
 }
 
-void TCompilerStream::TPages::operator()(unsigned char* memory) const { FreePages(memory, Bytes); }
+void TCompilerStream::TPages::operator()(unsigned char* memory) const {
+  WatchMappedPages(nullptr, 0, {}, 0);
+  FreePages(memory, Bytes);
+}

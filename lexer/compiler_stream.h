@@ -191,7 +191,7 @@ class TCompilerStream final : public TStream {
   std::int32_t Eof() override { return AtEnd() ? 1 : 0; }
 
  private:
-  bool MapFrom(TFileStream* file);
+  bool MapFrom(TFileStream* file, std::string_view name);
   void LoadFrom(TStream* source);
   // Where the text released by ReleaseBefore ends.
   std::int32_t ReleasedUpTo = 0;

@@ -83,11 +83,12 @@ constexpr std::string_view MessageTexts[] = {
     /* 71 */ "nesting too deep",
     /* 72 */ "source file too large",
     /* 73 */ "out of memory",
+    /* 74 */ "source file changed while read",
 };
 // clang-format on
 
 constexpr std::int32_t MessageCount = std::size(MessageTexts);
-static_assert(MessageCount == 73 + 1, "messages 1 to 73 and the empty entry 0");
+static_assert(MessageCount == 74 + 1, "messages 1 to 74 and the empty entry 0");
 static_assert(MessageTexts[msgFileNotFound] == "file not found");
 static_assert(MessageTexts[msgCantWriteAssembly] == "can't write assembly file");
 static_assert(MessageTexts[msgNestingTooDeep] == "nesting too deep");

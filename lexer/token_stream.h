@@ -55,10 +55,10 @@ enum TMessage : std::int32_t {
   msgOneArgumentOnly, msgSuperNotFound, msgNoConstructor, msgPointerTypeRequired,
   msgCantOpenUnit, msgWrongUnitFormat, msgCantWriteUnit, msgCantImportSystem,
   msgParentNotFound, msgPrivateMember, msgDivisionByZero, msgInternalError,
-  msgCantWriteAssembly, msgNestingTooDeep, msgSourceTooLarge, msgOutOfMemory,
+  msgCantWriteAssembly, msgNestingTooDeep, msgSourceTooLarge, msgOutOfMemory, msgSourceChanged,
 };
 static_assert(msgInternalError == 69 && msgNestingTooDeep == 71 && msgSourceTooLarge == 72 &&
-              msgOutOfMemory == 73);
+              msgOutOfMemory == 73 && msgSourceChanged == 74);
 
 // Exact-match lookups in the constant tables: the same numbers as a linear search from entry 0
 // with letter case respected; -1 when the text is in no entry (the empty text is entry 0).

@@ -359,7 +359,48 @@ void DiscardOutputFiles() {
   HoldingOutputs = false;
 }
 
+namespace {
+
+struct TMappedWatch {
+  std::uintptr_t Start = 0;
+  std::uintptr_t End = 0;
+  std::string Line;
+  std::int32_t ExitCode = 0;
+};
+
+TMappedWatch MappedWatch;
+
+// SIGBUS comes from the access itself, in the scanner, never from inside the console or the
+// allocator, so the fatal path can run here. Any other SIGBUS gets the default action back
+// and faults again on return.
+void ReportMappedFault(int signal, siginfo_t* info, void*) {
+  auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (address >= MappedWatch.Start && address < MappedWatch.End) {
+    Console::Write(MappedWatch.Line);
+    ExitWith(MappedWatch.ExitCode);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+}
+
+}  // namespace
+
+void WatchMappedPages(const void* memory, std::size_t bytes, std::string_view line, std::int32_t exitCode) {
+  auto start = reinterpret_cast<std::uintptr_t>(memory);
+  MappedWatch.Start = memory ? start : 0;
+  MappedWatch.End = memory ? start + bytes : 0;
+  MappedWatch.Line = line;
+  MappedWatch.ExitCode = exitCode;
+}
+
 void PrepareSignals() {
+  struct sigaction fault {};
+  fault.sa_sigaction = ReportMappedFault;
+  fault.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&fault.sa_mask);
+  sigaction(SIGBUS, &fault, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -130,7 +130,8 @@ const char* CommitOutputFiles();
 void DiscardOutputFiles();
 // Sets up the signals of a run: SIGINT, SIGTERM and SIGHUP remove the output files not yet
 // in place and end the process as the signal does; SIGPIPE and SIGXFSZ are ignored, so a
-// closed console pipe or a file-size limit is a failed write, not the end of the run.
+// closed console pipe or a file-size limit is a failed write, not the end of the run; SIGBUS
+// in watched pages is reported (see WatchMappedPages).
 void PrepareSignals();
 
 // A file without a name for scratch text, created for reading and writing in `directory`
@@ -156,6 +157,11 @@ void* AllocatePages(std::size_t bytes);
 // used without a copy. *bytes is set to the length that FreePages gives back. Null when the
 // file cannot be mapped.
 void* MapFilePages(std::int32_t handle, std::size_t size, std::size_t padding, std::size_t* bytes);
+// A file cut short by another process while its mapped pages are read would end the run
+// with SIGBUS. While [memory, memory + bytes) is watched, such a fault ends it as a fatal
+// error does instead: `line` on the console, then ExitWith(exitCode). PrepareSignals sets
+// up the handler; a null memory ends the watch.
+void WatchMappedPages(const void* memory, std::size_t bytes, std::string_view line, std::int32_t exitCode);
 void FreePages(void* memory, std::size_t bytes);
 // Gives the memory of the whole pages inside [memory, memory + bytes) back to the system;
 // they read as zeros afterwards. For a buffer whose front is no longer needed.

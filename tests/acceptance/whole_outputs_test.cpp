@@ -204,6 +204,30 @@ TEST(WholeOutputs, ASignalRemovesTheTemporaryFiles) {
   }
 }
 
+// The source is read through a mapping of the file; cut short by another process while it
+// is read, it ends the run with a diagnostic line instead of SIGBUS, and no output is left.
+TEST(WholeOutputs, ASourceCutShortWhileReadIsReported) {
+  TSandbox box;
+  box.Write("prog.v02", Procedures(300000));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  TStart how;
+  how.Output = ends[1];
+  pid_t child = Start(box, Plain, how);
+  close(ends[1]);
+  ASSERT_TRUE(AppearsWithin(box, milliseconds(10000)));
+  ASSERT_EQ(truncate(box.Path("prog.v02").c_str(), 100), 0);
+  int status = Finish(child);
+  std::string output;
+  char buffer[256];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  close(ends[0]);
+  if (ExitCode(status) == 0) GTEST_SKIP() << "the run ended before the file was cut";
+  EXPECT_EQ(ExitCode(status), FatalExit(74));
+  EXPECT_EQ(output, "prog.v02: Fatal: source file changed while read\r\n");
+  EXPECT_EQ(box.List(), (std::vector<std::string>{"prog.v02"}));
+}
+
 // What a normal run writes, for comparison.
 struct TOutputs {
   std::string Assembly;

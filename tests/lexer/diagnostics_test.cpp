@@ -145,9 +145,9 @@ TEST(DiagnosticsTest, NumberOutsideTheTableWritesNull) {
   EXPECT_EQ(run.ExitStatus, 256 - 99);
 }
 
-TEST(DiagnosticsTest, MessageTableHoldsSeventyThreeMessages) {
+TEST(DiagnosticsTest, MessageTableHoldsSeventyFourMessages) {
   TErrorMessages messages;
-  EXPECT_EQ(messages.Count, 74);
+  EXPECT_EQ(messages.Count, 75);
   EXPECT_EQ(messages.Get(0), "");
   EXPECT_EQ(messages.Get(1), "ok");
   EXPECT_EQ(messages.Get(13), "\"=\" expected");
@@ -158,9 +158,10 @@ TEST(DiagnosticsTest, MessageTableHoldsSeventyThreeMessages) {
   EXPECT_EQ(messages.Get(71), "nesting too deep");
   EXPECT_EQ(messages.Get(72), "source file too large");
   EXPECT_EQ(messages.Get(73), "out of memory");
-  EXPECT_EQ(messages.Get(74).data(), nullptr);
-  for (std::int32_t n = 0; n < 74; ++n) EXPECT_EQ(MessageText(n), messages.Get(n)) << n;
-  EXPECT_EQ(MessageText(74), "(null)");
+  EXPECT_EQ(messages.Get(74), "source file changed while read");
+  EXPECT_EQ(messages.Get(75).data(), nullptr);
+  for (std::int32_t n = 0; n < 75; ++n) EXPECT_EQ(MessageText(n), messages.Get(n)) << n;
+  EXPECT_EQ(MessageText(75), "(null)");
   EXPECT_EQ(MessageText(-1), "(null)");
 }
 
