@@ -17,29 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/test_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace platform_test;
+
 const fs::path kCases = fs::path(V02C_TEST_DATA) / "cases";
-const fs::path kBuild = V02C_BUILD_DIR;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Runs a shell command; returns its exit code.
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
-
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class TScratch {
  public:

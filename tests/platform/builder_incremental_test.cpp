@@ -23,22 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/test_files.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace platform_test;
+
 const fs::path kTools = V02C_BUILD_DIR;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 struct TRun {
   int Code = -1;

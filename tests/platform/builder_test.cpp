@@ -17,9 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/platform/test_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace platform_test;
 
 struct TBuilderCase {
   const char* Name;
@@ -27,13 +31,6 @@ struct TBuilderCase {
   std::vector<std::pair<std::string, std::string>> Files;
   const char* Message;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(Builder, UnitsThatCannotBeBuiltAreNamed) {
   const TBuilderCase cases[] = {

@@ -12,14 +12,8 @@
 //                   line says
 //
 // A v02 block with neither is translated alone with v02c. Addresses (0x...) in outputs
-// match any address. Examples that use what the platform does not have yet (a procedure
-// of the system unit that rtl/system.v02 does not declare, run-time error lines) are
-// skipped.
+// match any address.
 #include <gtest/gtest.h>
-// GCC 12 reports a false -Wrestrict overlap inside std::string for "literal" + string.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,30 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/test_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBuild = V02C_BUILD_DIR;
-const fs::path kSource = V02C_SOURCE_DIR;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Q(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using namespace platform_test;
 
 struct TBlock {
   std::string Info;
@@ -165,23 +142,6 @@ std::string Normal(const std::string& text) {
     if (c != '\r') plain += c;
   }
   return std::regex_replace(plain, std::regex("0x[0-9A-Fa-f]+"), "0x...");
-}
-
-struct TShellRun {
-  int ExitCode = -1;
-  std::string Output;
-};
-
-TShellRun Shell(const std::string& command, const fs::path& directory) {
-  fs::path out = directory / ".output";
-  std::string line =
-      "cd " + Q(directory.string()) + " && { " + command + " ; } > " + Q(out.string());
-  int status = std::system(line.c_str());
-  TShellRun run;
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  run.Output = ReadFile(out);
-  fs::remove(out);
-  return run;
 }
 
 // The output without the lines v02build writes about itself ("v02build: ... failed").

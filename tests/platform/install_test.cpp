@@ -4,10 +4,6 @@
 // its tools relative to itself. And the place of a translation error, which v02build shows
 // under the translator's line: the source line and a caret under the column.
 #include <gtest/gtest.h>
-// GCC 12 reports a false -Wrestrict overlap inside std::string for "literal" + string.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,51 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/test_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBuild = V02C_BUILD_DIR;
-const fs::path kSource = V02C_SOURCE_DIR;
-
-std::string Q(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-struct TShellRun {
-  int ExitCode = -1;
-  std::string Output;
-  std::string ErrorOutput;
-};
-
-// Runs the command line with sh in `directory`, its standard streams into files.
-TShellRun Shell(const std::string& command, const fs::path& directory) {
-  fs::path out = directory / ".stdout", err = directory / ".stderr";
-  std::string line = "cd " + Q(directory.string()) + " && { " + command + " ; } > " +
-                     Q(out.string()) + " 2> " + Q(err.string()) + " < /dev/null";
-  int status = std::system(line.c_str());
-  TShellRun run;
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  run.Output = ReadFile(out);
-  run.ErrorOutput = ReadFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return run;
-}
+using namespace platform_test;
 
 // A fresh directory of this test process, removed at the end of the test.
 class TScratch {
