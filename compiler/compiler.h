@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -81,9 +82,29 @@ class TCompiler : public TStatements {
   std::int32_t ImportNamedUnit(TTokenValue name);
   std::int32_t ImportUnit(std::string_view name);
   std::int32_t WriteUnit();
-  bool ReadUsedUnits(TStream* stream, std::vector<TTokenValue>* names);
+  // The names of used units that were not imported yet when their list was read, in the
+  // order of the list.
+  class TUsedUnitNames {
+   public:
+    void Add(std::string_view name) {
+      Text.append(name);
+      Ends.push_back(Text.size());
+    }
+    std::size_t Count() const { return Ends.size(); }
+    std::string_view operator[](std::size_t i) const {
+      std::size_t start = i == 0 ? 0 : Ends[i - 1];
+      return std::string_view(Text).substr(start, Ends[i] - start);
+    }
+
+   private:
+    std::string Text;
+    std::vector<std::size_t> Ends;
+  };
+  bool ReadUsedUnits(TStream* stream, TUsedUnitNames* names);
   bool ReadSections(TStream* stream, std::vector<TDefinition*>* sections);
-  void ImportUsedUnits(const std::vector<TTokenValue>& names);
+  void ImportUsedUnits(const TUsedUnitNames& names);
+  // Whether Units holds a unit of this name (compared in lower case).
+  bool UnitImported(std::string_view name);
   // How far ResolveParents has walked one unit list. Last (borrowed) is the last definition
   // walked, null before the first walk; no definition up to it has a stub parent, except
   // those in Again (borrowed), whose parent is a definition of category 0 that a walk
@@ -108,10 +129,47 @@ class TCompiler : public TStatements {
   // How far the parents of Procedures and Classes are resolved.
   TResolvedPart ResolvedProcedures;
   TResolvedPart ResolvedClasses;
+  // The names of the units in Units in lower case, for UnitImported, which every name of
+  // every used-unit list asks: one probe of a table of the lowered texts instead of a lookup
+  // of the text in the identifier table and then of its entry among the units. Each text
+  // keeps the scope of the first unit of its name entry; units appended to the list are
+  // taken in at the next query.
+  class TUnitNames {
+   public:
+    // The scope of the first unit of the name, or -1 when there is none; `lowered` holds no
+    // capitals.
+    std::int32_t ScopeOf(std::string_view lowered) const;
+    // The same for a text of at most 8 bytes, given as its packed bytes, lowered.
+    std::int32_t ScopeOfShort(std::uint64_t prefix, std::size_t length) const;
+    void Add(std::string_view lowered, std::int32_t scope);
+    // The last unit taken in, null before the first.
+    const TDefinition* Last = nullptr;
+
+   private:
+    struct TSlot {
+      // The first 8 bytes of the text, zero past its end.
+      std::uint64_t Prefix;
+      // The text's length plus 1; 0 marks a free slot.
+      std::uint32_t Length;
+      std::int32_t Scope;
+      // Where the text starts in Texts.
+      std::size_t At;
+    };
+    std::vector<TSlot> Slots;
+    std::size_t Used = 0;
+    // Every text, one after the other.
+    std::string Texts;
+    std::size_t Find(std::string_view lowered, std::uint64_t prefix) const;
+    void Grow();
+  };
+  TUnitNames UnitNames;
+  void CatchUpUnitNames();
   // The directories searched for unit files, each listed once.
   TNamesIgnoringCase UnitFileNames;
-  // Owned: the units section of the unit file being read, until its names are taken.
+  // Owned: the units section of the unit file being read, until its names are taken, when
+  // it is not of the plain shape whose names are taken from the bytes (UsedUnitSpans).
   TArena UsedUnitArena;
+  std::vector<TDefinition::TTextSpan> UsedUnitSpans;
   void DeclarationDone();
 
   TDefinition* FindEntryMethod(TTokenValue mainName, TDefinition** entryClass);

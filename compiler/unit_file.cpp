@@ -131,16 +131,42 @@ class TUnitFileWriter final : public TStream {
   TFileWriter File;
 };
 
-// The entry of the identifier table for the name in lower case, or 0 when there is none.
-// A name without capitals is its own lower case, and the table holds one entry per text:
-// its own entry is the one a search would find.
-TTokenValue LowerCaseEntry(const TTree* identifiers, TTokenValue name) {
-  std::string_view text = TTokenStream::EntryText(name);
-  if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-    return name;
+// Up to 8 bytes of the text as one number, the first byte lowest. Four bytes or more are
+// taken as two loads of four that may overlap (the shared bytes are the same); fewer, one
+// byte at a time.
+std::uint64_t PackedPrefix(std::string_view text) {
+  const std::size_t n = text.size() < 8 ? text.size() : 8;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  auto four = [](const unsigned char* b) {
+    return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
+           std::uint64_t{b[3]} << 24;
+  };
+  if (n >= 4) return four(p) | four(p + n - 4) << (8 * (n - 4));
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < n; ++i) packed |= std::uint64_t{p[i]} << (8 * i);
+  return packed;
+}
+
+// Every capital letter of the packed bytes lowered, every other byte kept: bit 5 is set in
+// each byte from 'A' to 'Z' (bytes with the top bit set are no letters).
+std::uint64_t LowerBytes(std::uint64_t packed) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  std::uint64_t low7 = packed & ~highs;
+  std::uint64_t fromA = low7 + (0x80 - 'A') * ones;
+  std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
+  std::uint64_t capital = fromA & ~pastZ & ~packed & highs;
+  return packed | (capital >> 2);
+}
+
+bool HasCapitals(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+std::string Lowered(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
-  return TToken::EntryValue(identifiers->Find(lowered));
+  return lowered;
 }
 
 }  // namespace
@@ -173,7 +199,7 @@ std::int32_t TCompiler::ImportUnit(std::string_view name) {
   // The whole file is read before the units it used are imported: those imports nest as
   // deep as the chain of units that use each other, and no file waits in memory meanwhile.
   // The sections read are appended afterwards, up to the first that failed.
-  std::vector<TTokenValue> usedUnits;
+  TUsedUnitNames usedUnits;
   std::vector<TDefinition*> sections;
   bool whole = false;
   {
@@ -232,29 +258,126 @@ std::int32_t TCompiler::WriteUnit() {
   return CompleteOutputFile(handle);
 }
 
-// The names of the units section in file order. The list lives only until its names are
-// taken: it is read into UsedUnitArena, which is reset at once, so that the lists of many
-// files take no new memory. Names are entered into the name tables as by any read.
-bool TCompiler::ReadUsedUnits(TStream* stream, std::vector<TTokenValue>* names) {
+// The names of the units section in file order, but for those of units imported already:
+// Units only grows, so such a name would be passed over when its turn came. The names are
+// kept as texts, since the file's bytes are gone before the units are imported. A section
+// of the plain shape is read straight from the bytes; any other is read as a list into
+// UsedUnitArena, which is reset at once, so that the lists of many files take no new
+// memory (its names are entered into the name tables as by any read).
+bool TCompiler::ReadUsedUnits(TStream* stream, TUsedUnitNames* names) {
+  if (TDefinition::ReadChainNames(stream, &UsedUnitSpans)) {
+    const char* bytes = stream->Bytes();
+    for (const TDefinition::TTextSpan& span : UsedUnitSpans) {
+      std::string_view name(bytes + span.Offset, static_cast<std::size_t>(span.Length));
+      if (!UnitImported(name)) names->Add(name);
+    }
+    return true;
+  }
   TArenaScope scratch(&UsedUnitArena);
   auto* unitList = new TDefinition;
   bool read = unitList->Read(stream, Tokens->Identifiers, Tokens->Strings);
   for (TDefinition* unit = unitList; read && unit; unit = unit->Next) {
-    if (unit->Kind == tkIdentifier && unit->Value != 0) names->push_back(unit->Value);
+    if (unit->Kind != tkIdentifier || unit->Value == 0) continue;
+    std::string_view name = TTokenStream::EntryText(unit->Value);
+    if (!UnitImported(name)) names->Add(name);
   }
   UsedUnitArena.Reset();
   return read;
 }
 
+// Units are recorded under their lower-case names, so a name is compared in lower case: a
+// file that names a unit with capitals would otherwise import it again and again. The answer
+// is that of Units->Find for the entry of the lowered name: the first unit of the name
+// decides, and it must be public (as every unit is).
+bool TCompiler::UnitImported(std::string_view name) {
+  if (UnitNames.Last == nullptr || UnitNames.Last->Next != nullptr) CatchUpUnitNames();
+  if (name.size() <= 8) return UnitNames.ScopeOfShort(LowerBytes(PackedPrefix(name)), name.size()) >= 2;
+  std::int32_t scope = HasCapitals(name) ? UnitNames.ScopeOf(Lowered(name)) : UnitNames.ScopeOf(name);
+  return scope >= 2;
+}
+
+// The units appended since the last query. A name entry is one text of a table that
+// respects letter case, so a text with capitals is never the entry of a lowered name; a
+// table that ignores case makes one entry of all the variants of a text, which the lowered
+// text stands for.
+void TCompiler::CatchUpUnitNames() {
+  const bool caseSensitive = Tokens->Identifiers->CaseSensitive != 0;
+  for (const TDefinition* unit = UnitNames.Last ? UnitNames.Last->Next : Units; unit;
+       unit = unit->Next) {
+    UnitNames.Last = unit;
+    if (unit->Value == 0 || unit->Kind != tkIdentifier) continue;
+    std::string_view text = TTokenStream::EntryText(unit->Value);
+    if (!HasCapitals(text)) {
+      UnitNames.Add(text, unit->Scope);
+    } else if (!caseSensitive) {
+      UnitNames.Add(Lowered(text), unit->Scope);
+    }
+  }
+}
+
+// An open-addressing table, at most half full, keyed by the first 8 bytes and the length;
+// longer texts compare the rest of their bytes too. The slot of the text, or the free one
+// where it belongs.
+std::size_t TCompiler::TUnitNames::Find(std::string_view lowered, std::uint64_t prefix) const {
+  const std::size_t mask = Slots.size() - 1;
+  const auto length = static_cast<std::uint32_t>(lowered.size() + 1);
+  std::uint64_t hash = (prefix ^ length) * 0x9E3779B97F4A7C15u;
+  for (std::size_t i = 8; i < lowered.size(); i += 8) {
+    hash = (hash ^ PackedPrefix(lowered.substr(i))) * 0x9E3779B97F4A7C15u;
+  }
+  for (std::size_t slot = static_cast<std::size_t>(hash >> 40) & mask;; slot = (slot + 1) & mask) {
+    const TSlot& at = Slots[slot];
+    if (at.Length == 0) return slot;
+    if (at.Prefix != prefix || at.Length != length) continue;
+    if (lowered.size() <= 8 || std::string_view(Texts).substr(at.At, lowered.size()) == lowered)
+      return slot;
+  }
+}
+
+std::int32_t TCompiler::TUnitNames::ScopeOfShort(std::uint64_t prefix, std::size_t length) const {
+  if (Slots.empty()) return -1;
+  const std::size_t mask = Slots.size() - 1;
+  const auto stored = static_cast<std::uint32_t>(length + 1);
+  const std::uint64_t hash = (prefix ^ stored) * 0x9E3779B97F4A7C15u;
+  for (std::size_t slot = static_cast<std::size_t>(hash >> 40) & mask;; slot = (slot + 1) & mask) {
+    const TSlot& at = Slots[slot];
+    if (at.Length == 0) return -1;
+    if (at.Prefix == prefix && at.Length == stored) return at.Scope;
+  }
+}
+
+std::int32_t TCompiler::TUnitNames::ScopeOf(std::string_view lowered) const {
+  if (Slots.empty()) return -1;
+  const TSlot& slot = Slots[Find(lowered, PackedPrefix(lowered))];
+  return slot.Length == 0 ? -1 : slot.Scope;
+}
+
+void TCompiler::TUnitNames::Add(std::string_view lowered, std::int32_t scope) {
+  if (2 * (Used + 1) > Slots.size()) Grow();
+  const std::uint64_t prefix = PackedPrefix(lowered);
+  TSlot& slot = Slots[Find(lowered, prefix)];
+  if (slot.Length != 0) return;
+  slot = TSlot{prefix, static_cast<std::uint32_t>(lowered.size() + 1), scope, Texts.size()};
+  Texts.append(lowered);
+  ++Used;
+}
+
+// Doubles the table (64 slots at first) and places every text again.
+void TCompiler::TUnitNames::Grow() {
+  std::vector<TSlot> old = std::move(Slots);
+  Slots.assign(old.empty() ? 64 : 2 * old.size(), TSlot{});
+  for (const TSlot& slot : old) {
+    if (slot.Length == 0) continue;
+    Slots[Find(std::string_view(Texts).substr(slot.At, slot.Length - 1), slot.Prefix)] = slot;
+  }
+}
+
 // Last used unit first; a unit already in Units is not imported again, and whether an
-// import succeeds is not looked at. Units are recorded under their lower-case names, so a
-// name is compared in lower case: a file that names a unit with capitals would otherwise
-// import it again and again. The unit index answers what Units->Find answers: the first
-// unit of the name decides.
-void TCompiler::ImportUsedUnits(const std::vector<TTokenValue>& names) {
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    if (UnitIndex->Find(LowerCaseEntry(Tokens->Identifiers, *name), 2)) continue;
-    ImportUnit(TTokenStream::EntryText(*name));
+// import succeeds is not looked at.
+void TCompiler::ImportUsedUnits(const TUsedUnitNames& names) {
+  for (std::size_t i = names.Count(); i-- > 0;) {
+    if (UnitImported(names[i])) continue;
+    ImportUnit(names[i]);
   }
 }
 

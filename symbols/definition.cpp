@@ -37,7 +37,8 @@ TDefinition::TDefinition(const TToken* token) : TDefinition(0, 0, token) {}
 
 TDefinition::TDefinition(const TDefinition& other) : TToken(other) { *this = other; }
 
-// Copies the fifteen fields of the record; ownership of a stub parent stays with the source.
+// Copies the fifteen fields of the record and the number of empty definitions it stands
+// for; ownership of a stub parent stays with the source.
 TDefinition& TDefinition::operator=(const TDefinition& other) {
   if (this == &other) return *this;
   TToken::operator=(other);
@@ -53,6 +54,7 @@ TDefinition& TDefinition::operator=(const TDefinition& other) {
   Subdef2 = other.Subdef2;
   Code = other.Code;
   OwnsParent = 0;
+  Repeats = other.Repeats;
   return *this;
 }
 

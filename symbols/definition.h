@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lexer/token.h"
 #include "support/arena.h"
@@ -90,7 +91,15 @@ class TDefinition : public TToken {
   std::int32_t Type = tyNone;
   // 1 when Parent is a name stub owned by this definition (made by Read or by Clone of a
   // definition that had one); not one of the record's fields and never written.
-  std::int32_t OwnsParent = 0;
+  std::uint32_t OwnsParent : 1 = 0;
+  // How many more imported empty definitions this imported empty one stands for: those that
+  // followed it in its chain, whose records Read took into it. A file lists an empty
+  // definition for each skipped successor that a list of imports held, so a long chain of
+  // units that import each other reads hundreds of thousands of them, which nothing tells
+  // apart but the "-d" listing (it lists each). Not one of the record's fields; the writer
+  // skips them all alike.
+  std::uint32_t Repeats : 31 = 0;
+  static constexpr std::uint32_t MaximumRepeats = (std::uint32_t{1} << 31) - 1;
   // Owned.
   TDefinition* Next = nullptr;
   // Borrowed identifier entry, or 0.
@@ -122,6 +131,19 @@ class TDefinition : public TToken {
   static bool WriteChains(TStream* stream, const TDefinition* const* chains, std::int32_t count,
                           TTree* identifiers, TTree* strings);
   bool Read(TStream* stream, TTree* identifiers, TTree* strings);
+  // Where a text lies in the bytes of a stream.
+  struct TTextSpan {
+    std::int32_t Offset;
+    std::int32_t Length;
+  };
+  // The names of a chain whose members have no sub-lists (a units section), taken straight
+  // from the bytes of a stream that holds them whole (TStream::Bytes), without making a
+  // definition: the identifier texts that name members, in chain order. True, with the
+  // stream behind the record, when the record has the plain shape in which the writer puts
+  // such a chain (each member a name or a number, no type name, external name, parent,
+  // value tree or sub-list); Read would then succeed and name the same members. False,
+  // with the stream unmoved, for anything else, which Read then decides.
+  static bool ReadChainNames(TStream* stream, std::vector<TTextSpan>* names);
 
   // The "-d" listing; any table may be null.
   void Print(std::int32_t depth, const TSymbols* symbols, const TReservedWords* reservedWords,
@@ -133,6 +155,13 @@ class TDefinition : public TToken {
   // A stub parent: Category 0, Kind tkIdentifier, Value the name; owned by this definition.
   void SetStubParent(TTokenValue name);
   bool HasStubParent() const { return Parent != nullptr && OwnsParent != 0; }
+  // Every field 0 but the imported flag, as Read makes a list head or a skipped successor.
+  bool IsImportedEmpty() const {
+    return Flags == dfImported && Value == 0 && Kind == tkNone && Line == 0 && Position == 0 &&
+           Category == ctNone && Scope == 0 && Type == tyNone && TypeName == 0 &&
+           ExternalName == 0 && Parent == nullptr && Subdef1 == nullptr && Subdef2 == nullptr &&
+           Code == nullptr;
+  }
   // Releases a stub parent and clears Parent; a borrowed parent is only unlinked.
   void ReleaseStubParent();
   // Parent := the given definition (borrowed), releasing a stub parent first.

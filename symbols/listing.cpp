@@ -201,7 +201,9 @@ class TListing {
     Finish();
   }
 
-  void Definition(const TDefinition* definition, std::int32_t depth) {
+  // The first line of a definition's entry, ending in the number that tells the record
+  // apart.
+  void DefinitionLine(const TDefinition* definition, std::int32_t depth, long long number) {
     StartEntry(depth, DefinitionCategoryText(definition->Category), definition, definition->Type,
                definition->TypeName);
     Line += ", scope: ";
@@ -209,8 +211,24 @@ class TListing {
     Line += ", flags: 0x";
     AppendHex(Line, static_cast<std::uint32_t>(definition->Flags));
     Line += ", #";
-    AppendAddress(Line, definition);
+    AppendNumber(Line, number);
     Finish();
+  }
+
+  void Definition(const TDefinition* definition, std::int32_t depth) {
+    auto address = static_cast<long long>(reinterpret_cast<std::intptr_t>(definition));
+    DefinitionLine(definition, depth, address);
+    // The empty definitions it stands for, each the Next of the one before (numbered after
+    // the record, which has no fields to show); the ")" of each Next comes after the last.
+    const std::int32_t repeats = static_cast<std::int32_t>(definition->Repeats);
+    for (std::int32_t i = 1; i <= repeats; ++i) {
+      Start(depth + i - 1);
+      Line += "Next = (";
+      Finish();
+      DefinitionLine(definition, depth + i, address + i);
+    }
+    for (std::int32_t i = 0; i < repeats; ++i) Steps.push_back({TPrintStep::psClose, depth + i, nullptr, {}});
+    depth += repeats;
     if (const TDefinition* parent = definition->Parent) {
       Start(depth);
       Line += "Parent = \"Identifier ";

@@ -351,19 +351,25 @@ class TRecordReader {
 
   // A definition record with everything nested in it. A successor announced by field 16
   // whose record is not there (the writer skipped it) stays an empty definition; any other
-  // mismatch fails the whole record.
+  // mismatch fails the whole record. A chain's members nest in one another, so the end tags
+  // of all of them follow the last: one open entry stands for the whole chain, with the
+  // member being read and the number of members read, and a successor takes the member's
+  // place in it. The record of an empty definition behind an imported empty one is taken
+  // into that one (see TDefinition::Repeats).
   TRecordRead Chain(TDefinition* root) {
     struct TOpen {
       TDefinition* Definition;
       int Stage;
+      std::int32_t Members;
     };
     if (!Expect(static_cast<std::int32_t>(TagDefinition))) return TRecordRead::NoRecord;
     std::vector<TOpen> open;
     if (!DefinitionHeader(root)) return TRecordRead::Bad;
-    open.push_back({root, 0});
+    open.push_back({root, 0, 1});
     while (!open.empty()) {
-      TDefinition* definition = open.back().Definition;
-      int stage = open.back().Stage++;
+      TOpen& top = open.back();
+      TDefinition* definition = top.Definition;
+      int stage = top.Stage++;
       TDefinition** slot = nullptr;
       switch (stage) {
         case 0:
@@ -375,14 +381,23 @@ class TRecordReader {
         case 2:
           slot = &definition->Next;
           break;
-        default:
+        default: {
+          std::int32_t members = top.Members;
           open.pop_back();
-          if (!Expect(TagDefinitionEnd)) return TRecordRead::Bad;
+          for (; members > 0; --members) {
+            if (!Expect(TagDefinitionEnd)) return TRecordRead::Bad;
+          }
           continue;
+        }
       }
       if (slot == nullptr) continue;
       if (Int() != 1) {
         if (Short) return TRecordRead::Bad;
+        continue;
+      }
+      if (stage == 2 && TakeEmptySuccessor(definition)) {
+        top.Stage = 2;
+        top.Members += 1 + TakeEmptyRun(definition);
         continue;
       }
       *slot = new TDefinition;
@@ -391,7 +406,13 @@ class TRecordReader {
         return TRecordRead::Bad;
       }
       if (!DefinitionHeader(*slot, true)) return TRecordRead::Bad;
-      open.push_back({*slot, 0});
+      if (stage == 2) {
+        top.Definition = *slot;
+        top.Stage = 0;
+        ++top.Members;
+      } else {
+        open.push_back({*slot, 0, 1});
+      }
     }
     return Ok() ? TRecordRead::Ok : TRecordRead::Bad;
   }
@@ -421,6 +442,12 @@ class TRecordReader {
                                      std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
   }
   bool Fits(std::int32_t count) const { return count <= Limit - At; }
+  // The int32 `offset` bytes ahead; they must fit.
+  std::int32_t LoadAt(std::int32_t offset) const {
+    const auto* b = reinterpret_cast<const unsigned char*>(Memory + At + offset);
+    return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+  }
 
   std::int32_t Int() {
     if (Memory) {
@@ -523,6 +550,10 @@ class TRecordReader {
       definition->ReleaseStubParent();
       *definition = TDefinition();
     }
+    if (EmptyHeader()) {
+      definition->Flags = dfImported;
+      return Ok();
+    }
     bool ok = TokenPart(definition);
     definition->Category = Int();
     definition->Scope = Int();
@@ -542,6 +573,86 @@ class TRecordReader {
     }
     if (definition->Category == ctConstant) ok = ValueTree(definition) && ok;
     return ok && Ok();
+  }
+
+  // The ten numbers that follow the tag in the record of an empty definition (fields 2 to
+  // 12; a type of 0 has no type name), all 0, as a list head is written and the successor
+  // of one whose writer skipped the rest. Read field by field they make an empty definition
+  // with the imported flag.
+  static constexpr std::int32_t EmptyHeaderBytes = 40;
+  static bool IsEmptyHeader(const char* bytes) {
+    static constexpr char zeros[EmptyHeaderBytes] = {};
+    return std::memcmp(bytes, zeros, EmptyHeaderBytes) == 0;
+  }
+
+  // Such a header taken in one step from bytes held whole.
+  bool EmptyHeader() {
+    if (Memory == nullptr || !Fits(EmptyHeaderBytes) || !IsEmptyHeader(Memory + At)) return false;
+    At += EmptyHeaderBytes;
+    return true;
+  }
+
+  // The next `count` bytes, looked at without reading them; false when fewer are there.
+  bool Peek(char* bytes, std::int32_t count) {
+    if (Memory) {
+      if (!Fits(count)) return false;
+      std::memcpy(bytes, Memory + At, static_cast<std::size_t>(count));
+      return true;
+    }
+    std::int32_t start = Stream->GetPosition();
+    if (Stream->GetSize() - start < count) return false;
+    std::int32_t got = Stream->Read(bytes, count);
+    Stream->Seek(start, 0);
+    return got == count && Stream->Status == 0;
+  }
+
+  void Pass(std::int32_t count) {
+    if (Memory) {
+      At += count;
+    } else {
+      Stream->Seek(Stream->GetPosition() + count, 0);
+    }
+  }
+
+  // After the Next flag 1 of an imported empty definition: when the successor's record is
+  // that of an empty definition without sub-lists, it is read into the definition, which
+  // then stands for one more (Repeats), and the successor's Next flag comes next. Read
+  // field by field, the record would have made just such a definition.
+  bool TakeEmptySuccessor(TDefinition* definition) {
+    constexpr std::int32_t count = 4 + EmptyHeaderBytes + 8;
+    if (!definition->IsImportedEmpty() || definition->Repeats == TDefinition::MaximumRepeats ||
+        !Ok())
+      return false;
+    char bytes[count] = {};
+    if (!Peek(bytes, count)) return false;
+    auto at = [&bytes](std::int32_t offset) {
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes + offset);
+      return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                       std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+    };
+    // The tag, the empty header, and Subdef1 and Subdef2 flags other than 1.
+    if (at(0) != static_cast<std::int32_t>(TagDefinition) || !IsEmptyHeader(bytes + 4) ||
+        at(4 + EmptyHeaderBytes) == 1 || at(8 + EmptyHeaderBytes) == 1)
+      return false;
+    Pass(count);
+    ++definition->Repeats;
+    return true;
+  }
+
+  // In bytes held whole, the run of such successors that follows: each behind a Next flag
+  // 1, up to the Next flag of the last, which comes next. The number taken.
+  std::int32_t TakeEmptyRun(TDefinition* definition) {
+    constexpr std::int32_t count = 4 + 4 + EmptyHeaderBytes + 8;
+    constexpr auto tag = static_cast<std::int32_t>(TagDefinition);
+    std::int32_t taken = 0;
+    while (Memory != nullptr && definition->Repeats < TDefinition::MaximumRepeats &&
+           Fits(count + 4) && Load() == 1 && LoadAt(4) == tag && IsEmptyHeader(Memory + At + 8) &&
+           LoadAt(8 + EmptyHeaderBytes) != 1 && LoadAt(12 + EmptyHeaderBytes) != 1) {
+      At += count;
+      ++definition->Repeats;
+      ++taken;
+    }
+    return taken;
   }
 
   // A constant's value: a tree record, or the int32 0 standing in for none.
@@ -574,6 +685,69 @@ bool TDefinition::WriteChains(TStream* stream, const TDefinition* const* chains,
     if (chains[i] != nullptr && !writer.Chain(chains[i])) return false;
   }
   return writer.Flush();
+}
+
+// Every read is bounded by the bytes there are; the first that does not fit the plain
+// shape, or would pass the end, gives up, whatever the general reader would have said.
+bool TDefinition::ReadChainNames(TStream* stream, std::vector<TTextSpan>* names) {
+  names->clear();
+  const char* bytes = stream ? stream->Bytes() : nullptr;
+  if (bytes == nullptr || stream->Status != 0) return false;
+  const std::int32_t limit = stream->Size;
+  std::int32_t at = stream->GetPosition();
+  if (at < 0 || at > limit) return false;
+  auto fits = [&](std::int32_t count) { return count <= limit - at; };
+  auto load = [&](std::int32_t offset) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes + at + offset);
+    return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+  };
+  constexpr auto tagDefinition = static_cast<std::int32_t>(TagDefinition);
+  constexpr auto tagString = static_cast<std::int32_t>(TagString);
+  std::int32_t members = 0;
+  bool more = fits(4) && load(0) == tagDefinition;
+  if (!more) return false;
+  while (more) {
+    // The tag, Line, Position and Kind; then the name's text, or the value as a number.
+    if (!fits(16)) return false;
+    const std::int32_t kind = load(12);
+    at += 16;
+    if (kind == tkIdentifier) {
+      if (!fits(8) || load(0) != tagString) return false;
+      const std::int32_t length = load(4);
+      at += 8;
+      if (length < 0 || !fits(length)) return false;
+      names->push_back({at, length});
+      at += length;
+    } else if (kind == tkString || !fits(4)) {
+      return false;
+    } else {
+      at += 4;
+    }
+    // Category, Scope, Flags, Type, ExternalName 0, a Parent that is no text, and the
+    // Subdef1 flag; the Subdef2 flag but for a procedure; the Next flag.
+    if (!fits(28)) return false;
+    const std::int32_t category = load(0);
+    if ((load(12) & tyBaseMask) == tyObject || load(16) != 0 || load(20) == tagString ||
+        category == ctConstant || load(24) == 1)
+      return false;
+    at += 28;
+    if (category != ctProcedure) {
+      if (!fits(4) || load(0) == 1) return false;
+      at += 4;
+    }
+    ++members;
+    if (!fits(4)) return false;
+    // A successor announced without its record is an empty definition: no name.
+    more = load(0) == 1 && fits(8) && load(4) == tagDefinition;
+    at += 4;
+  }
+  for (; members > 0; --members) {
+    if (!fits(4) || load(0) != TagDefinitionEnd) return false;
+    at += 4;
+  }
+  stream->Seek(at, 0);
+  return true;
 }
 
 bool TDefinition::Read(TStream* stream, TTree* identifiers, TTree* strings) {

@@ -275,6 +275,21 @@ TEST_F(UnitFiles, UsedUnitsLastFirstOnceEachAndRepeatedImports) {
   EXPECT_EQ(Names(named->Units, ctUnit).at(0).size(), 200u);
 }
 
+// Used units are known by their names in lower case, also past the first eight bytes,
+// where names that share those eight bytes differ.
+TEST_F(UnitFiles, UsedUnitNamesComparedWhole) {
+  MakeUnit("longname_a", {"la"});
+  MakeUnit("longname_b", {"lb"}, {"LONGNAME_A"});
+  MakeUnit("longname", {"l"}, {"Longname_B"});
+  MakeUnit("top", {"t"}, {"longname", "longname_b", "Longname_A", "longname_a"});
+  auto compiler = Compiler("main");
+  ASSERT_EQ(compiler->ImportUnit("top"), 1);
+  EXPECT_EQ(Names(compiler->Units, ctUnit),
+            (std::vector<std::string>{"top", "longname_a", "longname_b", "longname"}));
+  EXPECT_EQ(Names(compiler->Constants, ctConstant), (std::vector<std::string>{"la", "lb", "l", "t"}));
+  ExpectAnswersOfTheWalks(*compiler, "after top");
+}
+
 // Imports resolve parents through the class index and only where the last walk ended, and
 // find units through the unit index; after every import the walks from the heads must have
 // nothing left to do and agree. Class names repeat across units: a parent named Shape is

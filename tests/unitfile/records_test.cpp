@@ -683,4 +683,141 @@ TEST(UnitRecords, LongChainBytes) {
   EXPECT_TRUE(stream.Bytes == expected.Bytes);
 }
 
+// Imported empty definitions in a row are read into one definition that stands for all of
+// them (Repeats). Whether the record is read from one piece or through a stream, the chain
+// then lists, writes back and clones as the chain of separate definitions does. The bytes:
+// a head and `run` empty successors, the last of which announces one more that the writer
+// skipped (read as an empty definition without the imported flag); a constant of the unit
+// is appended behind them before they are written back.
+TEST(UnitRecords, EmptyDefinitionsInARowReadAsOne) {
+  auto listing = [](const TDefinition* chain) {
+    std::string text = CaptureConsole([&] { chain->Print(0); });
+    std::string masked;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      masked += text[i];
+      if (text[i] != '#') continue;
+      while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') ++i;
+    }
+    return masked;
+  };
+  auto members = [](const TDefinition* chain) {
+    std::size_t count = 0;
+    for (const TDefinition* d = chain; d; d = d->Next) count += 1 + d->Repeats;
+    return count;
+  };
+  for (int run : {0, 1, 2, 7, 300}) {
+    TBuilder bytes;
+    bytes.EmptyHead(1);
+    for (int i = 0; i < run; ++i) bytes.EmptyHead(1);
+    for (int i = 0; i <= run; ++i) bytes.Int(TBuilder::EndTag);
+    auto held = std::make_unique<char[]>(bytes.Bytes.size());
+    std::memcpy(held.get(), bytes.Bytes.data(), bytes.Bytes.size());
+    TBufferStream whole(std::move(held), static_cast<std::int32_t>(bytes.Bytes.size()));
+    TMemoryStream blocks;
+    Load(blocks, bytes.Bytes);
+    for (TStream* stream : {static_cast<TStream*>(&whole), static_cast<TStream*>(&blocks)}) {
+      // The same chain as separate definitions, as the field-by-field read makes them.
+      TDefinition separate;
+      separate.Flags = dfImported;
+      TDefinition* last = &separate;
+      for (int i = 0; i < run; ++i) {
+        last = last->Next = new TDefinition;
+        last->Flags = dfImported;
+      }
+      last->Next = new TDefinition;
+      TNames names;
+      TDefinition read;
+      ASSERT_TRUE(read.Read(stream, &names.Identifiers, &names.Strings)) << run;
+      EXPECT_EQ(stream->GetPosition(), stream->GetSize()) << run;
+      EXPECT_EQ(read.Repeats, static_cast<std::uint32_t>(run));
+      EXPECT_EQ(members(&read), static_cast<std::size_t>(run + 2));
+      EXPECT_EQ(listing(&read), listing(&separate)) << run;
+      for (TDefinition* chain : {&read, &separate}) {
+        chain->Append(new TDefinition(ctConstant, 2, tkInteger, 9, 4, 2))->Type = tyInt;
+      }
+      TMemoryStream fromRead;
+      TMemoryStream fromSeparate;
+      ASSERT_TRUE(read.Write(&fromRead, &names.Identifiers, &names.Strings));
+      ASSERT_TRUE(separate.Write(&fromSeparate, &names.Identifiers, &names.Strings));
+      EXPECT_TRUE(Contents(fromRead) == Contents(fromSeparate)) << run;
+      std::unique_ptr<TDefinition> copy(read.Clone());
+      EXPECT_EQ(listing(copy.get()), listing(&separate)) << run;
+    }
+  }
+  // A definition that is not an imported empty one takes no successor in: a head that was
+  // read with a name keeps its empty successors apart.
+  TBuilder named;
+  named.Int(TagDefinition).Int(0).Int(0).Int(tkInteger).Int(3);
+  named.Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(1);
+  named.EmptyHead(1).EmptyHead(0).Int(TBuilder::EndTag).Int(TBuilder::EndTag);
+  TMemoryStream stream;
+  Load(stream, named.Bytes);
+  TNames names;
+  TDefinition read;
+  ASSERT_TRUE(read.Read(&stream, &names.Identifiers, &names.Strings));
+  EXPECT_EQ(read.Repeats, 0u);
+  ASSERT_NE(read.Next, nullptr);
+  EXPECT_EQ(read.Next->Repeats, 1u);
+  EXPECT_EQ(read.Next->Next, nullptr);
+}
+
+// The names of a units section taken straight from the bytes answer what Read answers:
+// for every prefix and every corrupted byte of a section with names of several lengths and
+// cases, an announced but skipped successor and members of other kinds, either the names
+// are taken (then Read succeeds, names the same members in order and ends at the same
+// place) or nothing is read at all.
+TEST(UnitRecords, UnitNamesFromTheBytesAsRead) {
+  TNames writer;
+  TDefinition head;
+  TDefinition* last = &head;
+  for (std::string name : {"system", "u598", "Mixed", "a_rather_long_unit_name", "x"}) {
+    last = last->Next = new TDefinition(ctUnit, 2, tkIdentifier, writer.Name(name), -1, -1);
+  }
+  last = last->Next = new TDefinition(ctProcedure, 2, tkInteger, 5, 1, 1);
+  last = last->Next = new TDefinition(ctUnit, 2, tkIdentifier, writer.Name("tail"), -1, -1);
+  last->Next = new TDefinition(ctConstant, 2, tkInteger, 1, 1, 1);
+  last->Next->Flags = dfImported;
+  TMemoryStream stream;
+  ASSERT_TRUE(head.Write(&stream, &writer.Identifiers, &writer.Strings));
+  TBytes whole = Contents(stream);
+  auto compare = [](const TBytes& bytes, const std::string& what) {
+    auto held = std::make_unique<char[]>(bytes.size() + 1);
+    if (!bytes.empty()) std::memcpy(held.get(), bytes.data(), bytes.size());
+    TBufferStream scanned(std::move(held), static_cast<std::int32_t>(bytes.size()));
+    std::vector<TDefinition::TTextSpan> spans;
+    bool taken = TDefinition::ReadChainNames(&scanned, &spans);
+    if (!taken) {
+      EXPECT_EQ(scanned.GetPosition(), 0) << what;
+      return taken;
+    }
+    std::vector<std::string> names;
+    for (const auto& span : spans) {
+      names.emplace_back(scanned.Bytes() + span.Offset, static_cast<std::size_t>(span.Length));
+    }
+    TMemoryStream read;
+    Load(read, bytes);
+    TNames reader;
+    TDefinition list;
+    EXPECT_TRUE(list.Read(&read, &reader.Identifiers, &reader.Strings)) << what;
+    std::vector<std::string> expected;
+    for (const TDefinition* d = &list; d; d = d->Next) {
+      if (d->Kind == tkIdentifier && d->Value != 0) expected.emplace_back(TextOf(d->Value));
+    }
+    EXPECT_EQ(names, expected) << what;
+    EXPECT_EQ(scanned.GetPosition(), read.GetPosition()) << what;
+    return taken;
+  };
+  ASSERT_TRUE(compare(whole, "whole"));
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    compare(TBytes(whole.begin(), whole.begin() + static_cast<long>(length)), "prefix " + std::to_string(length));
+  }
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (unsigned char value : {0x00, 0x01, 0x05, 0x07, 0xFF}) {
+      TBytes bad = whole;
+      bad[at] = value;
+      compare(bad, "byte " + std::to_string(at) + " = " + std::to_string(value));
+    }
+  }
+}
+
 }  // namespace
