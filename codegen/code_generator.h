@@ -35,6 +35,12 @@ class TCodeGenerator : public TObject {
   std::int32_t StdcallModel = 0;
   std::int32_t NoSystemUnit = 0;
   std::int32_t SmartLinking = 0;
+  // The driver's -g setting: the header names the source file (SourcePath, borrowed) in the
+  // line ';@file "name"', and a line "\t;@line n" stands before the code of every procedure
+  // and statement, and before the part of a loop that runs again after its body. They are
+  // comments to TASM; the bridge turns them into line information.
+  std::int32_t DebugInfo = 0;
+  const TString* SourcePath = nullptr;
   // A label's text, "LBL" (code) or "VAR" (data) and its number, made once when the label
   // is numbered (MakeLabel, MakeDataLabel) and copied with one move wherever it is written.
   struct TLabel {
@@ -98,6 +104,10 @@ class TCodeGenerator : public TObject {
     EmitText(text);
   }
   void NewLine() { Emit("\r\n"); }
+  // The comment line that places the code after it at a source line (see DebugInfo); code
+  // that the compiler made without a place in the source (the startup procedure) is at
+  // line 0, which stands for none.
+  void EmitLineMark(std::int32_t line) { EmitWithNumber("\t;@line ", line > 0 ? line : 0, "\r\n"); }
   void FlushBody();
   // Writes a string's text without a line end; does not touch BodyWritten.
   void EmitString(const TString* text);
@@ -452,6 +462,7 @@ class TCodeGenerator : public TObject {
   void EmitConditional(TSyntaxTree* node);
   // Statements (statements.cpp).
   void EmitStatement(TSyntaxTree* node);
+  [[gnu::noinline]] void EmitMarkedStatements(TSyntaxTree* first);
   void EmitAsm(TSyntaxTree* node);
   void EmitLoopExit(TSyntaxTree* node, const TLabel* target, std::int32_t message);
   void EmitRet(TSyntaxTree* result);

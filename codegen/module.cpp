@@ -371,6 +371,11 @@ void TCodeGenerator::ComposeHeader(TString* header) const {
     header->Append(IntToText(SymbolCount));
     header->Append("\r\n;NOWARN MCP\r\n");
   }
+  if (DebugInfo) {
+    header->Append(";@file \"");
+    if (SourcePath != nullptr) header->Append(SourcePath);
+    header->Append("\"\r\n");
+  }
 }
 
 void TCodeGenerator::FlushBody() {

@@ -76,6 +76,7 @@ void TCodeGenerator::SwitchModel(std::int32_t model, std::string_view text) {
 void TCodeGenerator::EmitProcedureDefinition(TDefinition* procedure) {
   SwitchModel(msC, "\r\n.MODEL FLAT, C\r\n.CODE\r\n");
   SmartLinkBegin();
+  if (DebugInfo) EmitLineMark(procedure->Line);
   TFrameScope frame(this);
   EmitWithProcedureTwice("\r\n; Procedure definition\r\nPUBLIC ", procedure, "\r\n",
                          " PROC\r\n\t; Arguments and local variables\r\n");

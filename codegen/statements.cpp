@@ -1,7 +1,8 @@
 // TCodeGenerator, statements: the statement chain of a procedure body and each statement
 // form (expression, "asm", "null", "ret", "if", "while", "do-while", both "for" forms,
 // "case", "last", "next", "del"). Each statement opens with a comment line indented by one
-// tab; jumps go to labels from MakeLabel. Loops save NextTarget and LastTarget, set their own
+// tab (after -g, by its source line mark, and so does the part of a loop that runs again
+// after the body); jumps go to labels from MakeLabel. Loops save NextTarget and LastTarget, set their own
 // and restore the saved ones, so "last" and "next" reach the innermost loop.
 #include "codegen/code_generator.h"
 
@@ -41,10 +42,24 @@ bool IsOperation(const TSyntaxTree* node, std::int32_t symbol) {
 }  // namespace
 
 // The chain through Right, one statement after the other (a loop, not a recursion per
-// statement). No "super" value outlives the statement it stands in.
+// statement). No "super" value outlives the statement it stands in. With -g the chain has
+// a loop of its own, so that without it the loop is what it always was.
 void TCodeGenerator::EmitStatements(TSyntaxTree* first) {
+  if (DebugInfo) {
+    EmitMarkedStatements(first);
+    return;
+  }
   for (TSyntaxTree* node = first; node != nullptr; node = node->Right) {
     SuperCall = 0;
+    EmitStatement(node);
+  }
+}
+
+// Each statement after the mark of its source line.
+void TCodeGenerator::EmitMarkedStatements(TSyntaxTree* first) {
+  for (TSyntaxTree* node = first; node != nullptr; node = node->Right) {
+    SuperCall = 0;
+    EmitLineMark(node->Line);
     EmitStatement(node);
   }
 }
@@ -158,6 +173,7 @@ void TCodeGenerator::EmitDoWhile(TSyntaxTree* node) {
   Emit("\t; \"do-while\" statement: body\r\n");
   EmitLabel(body);
   EmitStatements(node->Left);
+  if (DebugInfo) EmitLineMark(node->Middle != nullptr ? node->Middle->Line : node->Line);
   Emit("\t; \"do-while\" statement: expression\r\n");
   EmitLabel(condition);
   EmitExpression(node->Middle);
@@ -196,6 +212,7 @@ void TCodeGenerator::EmitCountingFor(TSyntaxTree* node) {
     EmitValue(variable);
     Emit("\t\tPOP\tEBX\r\n\t\tMOV\t[EAX], EBX\r\n");
   }
+  if (DebugInfo) EmitLineMark(node->Line);
   Emit("\t; pascal-style \"for\" statement: decision\r\n");
   EmitLabel(decision);
   EmitExpression(header->Right);
@@ -207,6 +224,7 @@ void TCodeGenerator::EmitCountingFor(TSyntaxTree* node) {
   EmitJump(up ? "\t\tJG\t" : "\t\tJL\t", end);
   Emit("\t; pascal-style \"for\" statement: loop body\r\n");
   EmitStatements(node->Left);
+  if (DebugInfo) EmitLineMark(node->Line);
   Emit("\t; pascal-style \"for\" statement: next iteration\r\n");
   EmitLabel(step);
   EmitValue(variable);
@@ -230,6 +248,7 @@ void TCodeGenerator::EmitGeneralFor(TSyntaxTree* node) {
     Emit("\t; c-style \"for\" statement: initialization\r\n");
     EmitStatements(initialization);
   }
+  if (DebugInfo) EmitLineMark(node->Line);
   EmitLabel(decision);
   if (condition != nullptr) {
     Emit("\t; c-style \"for\" statement: decision\r\n");

@@ -106,6 +106,9 @@ void TMain::ReadSwitch(const TString* lowered, std::int32_t* i) {
     case 'd':
       DisplayTables = 1;
       break;
+    case 'g':
+      DebugInfo = 1;
+      break;
     case 'i':
       ReadDirectory(IntermediatePath, i);
       break;

@@ -1,5 +1,5 @@
 // TMain: the settings of one translator run read from the command line (source and output
-// names, the two directories, six flags), the banner and help screen, and Main, the run
+// names, the two directories, seven flags), the banner and help screen, and Main, the run
 // itself. Owns the command line and the four strings.
 #pragma once
 
@@ -33,6 +33,9 @@ class TMain : public TObject {
   std::int32_t NoSystemUnit = 0;
   std::int32_t SmartLinking = 0;
   std::int32_t DisplayTables = 0;
+  // -g: the assembly file carries the source positions as comment lines (see
+  // TCodeGenerator::DebugInfo).
+  std::int32_t DebugInfo = 0;
 
   void ReadSwitches();
   void ShowBanner() const;

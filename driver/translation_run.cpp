@@ -58,6 +58,8 @@ std::unique_ptr<TCodeGenerator> CreateGenerator(TCompiler* compiler, const TMain
   auto generator = std::make_unique<TCodeGenerator>(compiler);
   generator->NoSystemUnit = main.NoSystemUnit;
   generator->SmartLinking = main.SmartLinking;
+  generator->DebugInfo = main.DebugInfo;
+  generator->SourcePath = main.SourceName;
   generator->BeginOutput(main.OutputName);
   return generator;
 }

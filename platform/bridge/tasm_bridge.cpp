@@ -10,6 +10,7 @@
 // @@ names after LOCALS belong to the enclosing PROC and become assembler-local labels.
 #include "platform/bridge/tasm_bridge.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -73,6 +74,8 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
   LocalScope = ScopeCounter = 0;
   InProc = BodyStarted = InStruc = false;
   Ended = false;
+  Debug.Reset();
+  LeavePending = false;
   for (const auto& [name, value] : Options.Defines) {
     TSymbol symbol;
     symbol.Kind = SymKind::Equate;
@@ -109,6 +112,7 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
       Emit("\t.globl " + Quote(OutputName(key)) + "\n");
     }
     if (Options.ProcedureTable) EmitProcedureTable();
+    Emit(Debug.EndModule());
   }
   return true;
 }
@@ -205,6 +209,7 @@ bool TTasmBridge::ProcessLine(const std::string& line) {
   std::vector<TasmToken> t;
   std::string error;
   bool active = Conditions.empty() || Conditions.back().Active;
+  if (active && ProcessMarker(line)) return true;
   if (!TokenizeLine(line, t, error)) {
     // Inside a skipped branch TASM reads only the conditional directives.
     if (!active) return true;
@@ -216,6 +221,32 @@ bool TTasmBridge::ProcessLine(const std::string& line) {
   if (handled) return true;
   if (!(Conditions.empty() || Conditions.back().Active)) return true;
   return ProcessStatement(t);
+}
+
+// ';@file' turns the debug information on (the first one counts); ';@line' lines count
+// only then. Both are comments, so the line is done.
+bool TTasmBridge::ProcessMarker(const std::string& line) {
+  std::string file;
+  std::int32_t number = 0;
+  switch (TDebugInfo::ReadMarker(line, file, number)) {
+    case TDebugInfo::TMarker::File: {
+      std::error_code ec;
+      std::string directory = std::filesystem::current_path(ec).string();
+      Emit(Debug.BeginModule(file, directory));
+      return true;
+    }
+    case TDebugInfo::TMarker::Line:
+      if (!Debug.Enabled()) return true;
+      if (InProc && !BodyStarted) {
+        BodyLine = number;
+      } else {
+        Emit(Debug.Line(number, CurrentSegment == Segment::Code && !InStruc));
+      }
+      return true;
+    case TDebugInfo::TMarker::None:
+      break;
+  }
+  return false;
 }
 
 bool TTasmBridge::ProcessConditional(const std::vector<TasmToken>& t, bool& handled) {
@@ -327,6 +358,7 @@ bool TTasmBridge::ProcessNamedDirective(const std::vector<TasmToken>& t) {
     InStruc = true;
     StrucName = name;
     StrucOffset = 0;
+    if (Debug.Enabled()) Debug.BeginStructure(name);
     return true;
   }
   if (IsWord(word, "ends")) {
@@ -334,6 +366,7 @@ bool TTasmBridge::ProcessNamedDirective(const std::vector<TasmToken>& t) {
     if (!InStruc) return Error("ENDS without STRUC");
     if (KeyOf(name) != KeyOf(StrucName)) return Error("ENDS " + name + " does not close STRUC " + StrucName);
     InStruc = false;
+    if (Debug.Enabled()) Debug.EndStructure(StrucOffset);
     return true;
   }
   if (IsWord(word, "label")) {
@@ -386,6 +419,7 @@ bool TTasmBridge::ProcessDirective(const std::vector<TasmToken>& t, bool& handle
     if (t.size() != 1) return Error("ENDS takes no operand");
     if (!InStruc) return Error("ENDS without STRUC");
     InStruc = false;
+    if (Debug.Enabled()) Debug.EndStructure(StrucOffset);
     return true;
   }
   if (IsWord(w, "end")) {
@@ -622,6 +656,7 @@ bool TTasmBridge::DefineData(const std::string* name, int unit, const std::vecto
       symbol.Value = StrucOffset;
       symbol.Size = unit;
       Symbols[key] = symbol;
+      if (Debug.Enabled()) Debug.AddMember(*name, StrucOffset);
     }
     StrucOffset += count * unit;
     return true;
@@ -710,12 +745,19 @@ bool TTasmBridge::BeginProc(const std::string& name) {
   LocalScope = ++ScopeCounter;
   Emit("\n" + Quote(OutputName(key)) + ":\n");
   if (Pass == 2) Procedures.emplace_back(OutputName(key), name);
+  if (Debug.Enabled()) {
+    Emit("\t.cfi_startproc\n");
+    Debug.BeginProcedure(Quote(OutputName(key)), name);
+  }
+  LeavePending = false;
+  BodyLine = -1;
   return true;
 }
 
 bool TTasmBridge::EndProc() {
   if (!InProc) return Error("ENDP without PROC");
   if (!StartBody()) return false;
+  if (Debug.Enabled()) Emit("\t.pushsection .text\n" + Debug.EndProcedure() + ":\n\t.cfi_endproc\n\t.popsection\n");
   InProc = false;
   FrameSlots.clear();
   LocalScope = ++ScopeCounter;
@@ -751,6 +793,7 @@ bool TTasmBridge::DeclareFrameSlots(const std::vector<TasmToken>& t, bool isArg)
       slot.Offset = -LocalBytes;
     }
     FrameSlots[key] = slot;
+    if (Debug.Enabled()) Debug.AddSlot(name, slot.Offset, isArg);
     if (i < t.size()) {
       if (t[i].Text != ",") return Error(std::string("',' expected between ") + what + " names");
       ++i;
@@ -764,10 +807,17 @@ bool TTasmBridge::DeclareFrameSlots(const std::vector<TasmToken>& t, bool isArg)
 bool TTasmBridge::StartBody() {
   if (!InProc || BodyStarted) return true;
   BodyStarted = true;
-  if (ArgBytes == 0 && LocalBytes == 0) return true;
+  if (!HasFrame()) return true;
   if (CurrentSegment != Segment::Code) return Error("PROC body outside the code segment");
-  Emit("\tpushl %ebp\n\tmovl %esp, %ebp\n");
+  if (Debug.Enabled()) {
+    Emit("\tpushl %ebp\n\t.cfi_def_cfa_offset 8\n\t.cfi_offset %ebp, -8\n\tmovl %esp, %ebp\n"
+         "\t.cfi_def_cfa_register %ebp\n");
+  } else {
+    Emit("\tpushl %ebp\n\tmovl %esp, %ebp\n");
+  }
   if (LocalBytes != 0) Emit("\tsubl $" + std::to_string(LocalBytes) + ", %esp\n");
+  if (BodyLine >= 0) Emit(Debug.Line(BodyLine, true));
+  BodyLine = -1;
   return true;
 }
 

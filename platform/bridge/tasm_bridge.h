@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bridge/debug_info.h"
 #include "platform/bridge/tasm_lexer.h"
 
 namespace v02as {
@@ -90,6 +91,9 @@ class TTasmBridge {
   bool RunPass(int pass, const std::string& path);
   bool ProcessFile(const std::string& path, int depth);
   bool ProcessLine(const std::string& line);
+  // The source markers of a module translated with -g (see TDebugInfo); true when the line
+  // is one.
+  bool ProcessMarker(const std::string& line);
   bool ProcessConditional(const std::vector<TasmToken>& t, bool& handled);
   bool ProcessStatement(std::vector<TasmToken>& t);
   bool ProcessNamedDirective(const std::vector<TasmToken>& t);
@@ -178,6 +182,18 @@ class TTasmBridge {
   std::int64_t LocalBytes = 0;
   // The language in force when the PROC opened: under STDCALL a plain RET removes the arguments.
   Model ProcModel = Model::None;
+
+  // Debug information, on once the module names its source. Every PROC then has a frame at
+  // EBP (its entry and exit sequences are written even without ARG and LOCAL), described by
+  // call frame information, so that a debugger finds every caller.
+  TDebugInfo Debug;
+  // After a LEAVE: the frame is gone until the return that follows.
+  bool LeavePending = false;
+  // A source line met between PROC and its body: it belongs to the code after the entry
+  // sequence, so that the entry keeps the procedure's own line. -1 for none.
+  std::int32_t BodyLine = -1;
+  bool HasFrame() const { return InProc && (ArgBytes != 0 || LocalBytes != 0 || Debug.Enabled()); }
+  void EmitExitSequence();
 
   // The open STRUC.
   bool InStruc = false;

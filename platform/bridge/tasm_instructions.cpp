@@ -53,14 +53,27 @@ bool TTasmBridge::EmitReturn(const std::vector<TasmToken>& t, std::size_t start,
     if (!ParseConstant(t, start, bytes)) return false;
     if (bytes < 0 || bytes > 65535) return Error("return count out of range");
   }
-  bool frame = InProc && (ArgBytes != 0 || LocalBytes != 0);
-  if (!bare && frame) {
-    Emit("\tmovl %ebp, %esp\n\tpopl %ebp\n");
+  // A frame that only the debug information made has no LEAVE in the module before RETN.
+  bool madeFrame = HasFrame() && ArgBytes == 0 && LocalBytes == 0;
+  bool exit = !bare ? HasFrame() : madeFrame && !LeavePending;
+  if (exit) {
+    EmitExitSequence();
     // Under STDCALL a plain RET of a PROC with arguments removes them.
-    if (bytes < 0 && ProcModel == Model::Stdcall && ArgBytes != 0) bytes = ArgBytes;
+    if (!bare && bytes < 0 && ProcModel == Model::Stdcall && ArgBytes != 0) bytes = ArgBytes;
   }
   Emit(bytes < 0 ? "\tret\n" : "\tret $" + std::to_string(bytes) + "\n");
+  // Code after a return inside the PROC runs in the frame again.
+  if (Debug.Enabled() && InProc && (exit || LeavePending)) Emit("\t.cfi_restore_state\n");
+  LeavePending = false;
   return true;
+}
+
+void TTasmBridge::EmitExitSequence() {
+  if (!Debug.Enabled()) {
+    Emit("\tmovl %ebp, %esp\n\tpopl %ebp\n");
+    return;
+  }
+  Emit("\t.cfi_remember_state\n\tmovl %ebp, %esp\n\tpopl %ebp\n\t.cfi_def_cfa %esp, 4\n\t.cfi_restore %ebp\n");
 }
 
 bool TTasmBridge::ProcessInstruction(const std::vector<TasmToken>& t, std::size_t start) {
@@ -89,7 +102,13 @@ bool TTasmBridge::ProcessInstruction(const std::vector<TasmToken>& t, std::size_
   auto noOperand = NoOperandInstructions().find(mnemonic);
   if (noOperand != NoOperandInstructions().end()) {
     if (start + 1 != t.size()) return Error(t[start].Text + " takes no operand");
+    bool leave = mnemonic == "leave" && Debug.Enabled() && HasFrame() && !LeavePending;
+    if (leave) Emit("\t.cfi_remember_state\n");
     Emit("\t" + noOperand->second + "\n");
+    if (leave) {
+      Emit("\t.cfi_def_cfa %esp, 4\n\t.cfi_restore %ebp\n");
+      LeavePending = true;
+    }
     return true;
   }
 

@@ -76,6 +76,7 @@ class TTranslationJob : public TJob {
     // Units other than the main one get no startup procedure: only the program has an entry.
     std::vector<std::string> words = {Context.Tool("v02c").string(), "-q"};
     if (Context.Settings.SmartLinking) words.push_back("-s");
+    if (Context.Settings.DebugInfo) words.push_back("-g");
     if (!unit.IsMain) words.push_back("-x");
     std::string directory = Context.Settings.BuildDirectory.string();
     words.insert(words.end(), {"-n", directory, "-i", directory, unit.Source.string()});

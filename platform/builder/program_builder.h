@@ -37,6 +37,9 @@ struct TBuildSettings {
   std::filesystem::path Output;
   // Translate with smart-linking sections (v02c -s).
   bool SmartLinking = false;
+  // Translate with source positions (v02c -g): the modules then carry debug information and
+  // the run-time's line table, which the link keeps.
+  bool DebugInfo = false;
   TSmartMode SmartMode = TSmartMode::Split;
   // NAME or NAME=value for conditional assembly of every module.
   std::vector<std::string> Defines;

@@ -1,5 +1,5 @@
 // v02build: command line of the program builder.
-//   v02build [-b dir] [-o file] [-s] [--smart off|all|split] [-D NAME[=value]]...
+//   v02build [-b dir] [-o file] [-s] [-g] [--smart off|all|split] [-D NAME[=value]]...
 //            [-j N] [--tools dir] [-v] [--run] main.v02 [-- arguments...]
 // Exit code 0 after a build; when a command of the build fails, its exit code (with its
 // output and "v02build: ..." on standard error); 1 when the program cannot be built for
@@ -21,11 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 void Usage(std::ostream& out) {
-  out << "usage: v02build [-b dir] [-o file] [-s] [--smart off|all|split] [-D NAME[=value]]...\n"
+  out << "usage: v02build [-b dir] [-o file] [-s] [-g] [--smart off|all|split] [-D NAME[=value]]...\n"
          "                [-j N] [--tools dir] [-v] [--run] main.v02 [-- arguments...]\n"
          "  -b dir        build directory (default: .v02build beside main.v02)\n"
          "  -o file       executable to write (default: the main unit's name in the build directory)\n"
          "  -s            translate with smart-linking sections\n"
+         "  -g            debug information: source lines for gdb and in run-time errors\n"
          "  --smart mode  assemble sections: off (all, plain), all (one object), split (default)\n"
          "  -D NAME       define NAME for conditional assembly of every module\n"
          "  -j N          run up to N commands at once (default: the processors it may use)\n"
@@ -62,6 +63,8 @@ int ReadCommand(int argc, char** argv, TCommand& command) {
       return -1;
     } else if (arg == "-s") {
       settings.SmartLinking = true;
+    } else if (arg == "-g") {
+      settings.DebugInfo = true;
     } else if (arg == "-v") {
       settings.Verbose = true;
     } else if (arg == "--run") {

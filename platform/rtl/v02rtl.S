@@ -123,6 +123,12 @@
 # come first, so the section is never empty.
 	.weak etext
 	.weak __executable_start
+# A program translated with -g also has the table v02_lines: entries of three words, the
+# address of a source line's code, its file's name (a zero-terminated text) and the line,
+# which v02as writes for each module and the linker joins as above. Without such a module
+# the section and its bounds do not exist; the weak bounds are then both 0.
+	.weak __start_v02_lines
+	.weak __stop_v02_lines
 
 	.bss
 	.balign 4
@@ -167,6 +173,7 @@ text_unknown:	.asciz "fault"
 text_runtime_error:	.asciz "Runtime error "
 text_at:	.asciz " at 0x"
 text_in:	.asciz " in "
+text_place:	.asciz " ("
 hex_digits:	.ascii "0123456789abcdef"
 # The ucontext offsets of EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI: the register numbers of
 # an instruction's ModR/M and SIB bytes.
@@ -1069,6 +1076,20 @@ run_time_error:
 	call append_text
 	popl %esi
 	call append_text
+	movl (%esp), %ecx
+	call source_line
+	testl %esi, %esi
+	jz 4f
+	pushl %esi
+	movl $text_place, %esi
+	call append_text
+	popl %esi
+	call append_text
+	movb $':', (%edi)
+	incl %edi
+	call append_decimal
+	movb $')', (%edi)
+	incl %edi
 4:	movb $10, (%edi)
 	incl %edi
 	movl $SYS_WRITE, %eax
@@ -1143,9 +1164,10 @@ append_hex:
 
 # ESI := the name of the procedure that holds address ECX (the entry with the greatest
 # address not above ECX in v02_procedures), or 0 when ECX is outside the code or before
-# every procedure.
+# every procedure; EDX := that entry's address (0 without one).
 procedure_name:
 	xorl %esi, %esi
+	xorl %edx, %edx
 	call in_code
 	jnc 4f
 	pushl %ebx
@@ -1163,9 +1185,41 @@ procedure_name:
 	movl 4(%ebx), %esi
 6:	addl $8, %ebx
 	jmp 1b
-3:	popl %ebp
+3:	movl %ebp, %edx
+	popl %ebp
 	popl %ebx
 4:	ret
+
+# ESI := the file name and EAX := the line of address ECX in the procedure that starts at
+# EDX: the entry of v02_lines with the greatest address not above ECX and not below EDX (of
+# equal addresses the later, the statement whose code is there), or ESI := 0 when there is
+# none, as in a procedure translated without -g, or when it is line 0 (code without a place
+# in the source, such as the startup procedure). Keeps ECX.
+source_line:
+	pushl %ebx
+	pushl %ebp
+	xorl %esi, %esi
+	xorl %eax, %eax
+	movl %edx, %ebp			# the best address so far
+	movl $__start_v02_lines, %ebx
+1:	cmpl $__stop_v02_lines, %ebx
+	jae 3f
+	movl (%ebx), %edx
+	cmpl %ecx, %edx
+	ja 6f
+	cmpl %ebp, %edx
+	jb 6f
+	movl %edx, %ebp
+	movl 4(%ebx), %esi
+	movl 8(%ebx), %eax
+6:	addl $12, %ebx
+	jmp 1b
+3:	testl %eax, %eax
+	jnz 5f
+	xorl %esi, %esi
+5:	popl %ebp
+	popl %ebx
+	ret
 
 # The end of the run-time's code: an address from here on is in no procedure of the run-time.
 runtime_end:

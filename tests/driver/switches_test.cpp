@@ -90,6 +90,23 @@ INSTANTIATE_TEST_SUITE_P(Driver, Switches, testing::Values(
     TSwitchCase{{"prog.asm"}, "prog.asm", "prog.asm.asm", "", "", {0, 0, 0, 0, 0, 0}, ""}));
 // clang-format on
 
+// -g asks for source line marks in the assembly file; like the others it counts by its
+// first letter in either case and draws no warning.
+TEST(Switches, DebugInfo) {
+  struct TCase {
+    std::vector<const char*> Words;
+    int DebugInfo;
+  };
+  for (const TCase& c : {TCase{{"-g", "p"}, 1}, TCase{{"p", "-G"}, 1}, TCase{{"/g", "p"}, 1},
+                         TCase{{"-gdwarf", "p"}, 1}, TCase{{"p"}, 0}, TCase{{"-s", "-d", "p"}, 0}}) {
+    std::string printed;
+    auto main = MainOf(c.Words, &printed);
+    EXPECT_EQ(main->DebugInfo, c.DebugInfo) << c.Words[0];
+    EXPECT_EQ(printed, "") << c.Words[0];
+    EXPECT_EQ(main->SourceName->View(), "p.v02") << c.Words[0];
+  }
+}
+
 TEST(Switches, StoredWordsKeepTheirCase) {
   auto main = MainOf({"-N", "Out", "Prog"});
   EXPECT_EQ(main->CommandLine->Word(1)->View(), "-N");
