@@ -87,7 +87,7 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
 
   if (pass == 2) {
     Emit("# GNU as source for i386, translated from " + path + " by v02as.\n");
-    Emit("\t.section .note.GNU-stack,\"\",@progbits\n");
+    Emit(StackNoteLine(Options.Target));
   }
   if (!ProcessFile(path, 0)) return false;
   CurrentFile = path;
@@ -116,14 +116,14 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
 // One entry of 8 bytes per procedure in the section v02_procedures: its address and its name
 // as the source wrote it. The linker puts the sections of every object it takes one after
 // the other, so a procedure that smart linking leaves out has no entry, and the run-time
-// finds the table between __start_v02_procedures and __stop_v02_procedures.
+// finds the table between bounds that the linker gives (object_format.h).
 void TTasmBridge::EmitProcedureTable() {
   if (Procedures.empty()) return;
-  Emit("\n\t.section v02_procedures,\"a\"\n\t.balign 4\n");
+  Emit("\n" + ProcedureTableSectionLine(Options.Target) + "\t.balign 4\n");
   for (std::size_t i = 0; i < Procedures.size(); ++i) {
     Emit("\t.long " + Quote(Procedures[i].first) + ", .Lv02_procedure_" + std::to_string(i) + "\n");
   }
-  Emit("\t.section .rodata\n");
+  Emit(ReadOnlySectionLine(Options.Target));
   for (std::size_t i = 0; i < Procedures.size(); ++i) {
     std::string text;
     for (char c : DemangleProcedure(Procedures[i].second)) {

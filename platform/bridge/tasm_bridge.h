@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bridge/object_format.h"
 #include "platform/bridge/tasm_lexer.h"
 
 namespace v02as {
@@ -27,6 +28,8 @@ struct TBridgeOptions {
   // Adds the table of the module's procedures for the run-time's error lines (see
   // EmitProcedureTable).
   bool ProcedureTable = false;
+  // The object-file format the output is for.
+  TTarget Target = TTarget::Linux;
 };
 
 // The name as the user wrote it of a procedure whose symbol the translator made:
