@@ -213,7 +213,10 @@ TDebugInfo::TMarker TDebugInfo::ReadMarker(const std::string& line, std::string&
   return TMarker::Line;
 }
 
-void TDebugInfo::Reset() { *this = TDebugInfo(); }
+void TDebugInfo::Reset(TTarget target) {
+  *this = TDebugInfo();
+  Target = target;
+}
 
 std::string TDebugInfo::BeginModule(const std::string& source, const std::string& compilationDirectory) {
   if (Active) return "";
@@ -221,8 +224,7 @@ std::string TDebugInfo::BeginModule(const std::string& source, const std::string
   Source = source;
   BaseName = BaseNameOf(source);
   CompilationDirectory = compilationDirectory;
-  return "\t.file 1 " + Quoted(source) + "\n\t.cfi_sections .debug_frame\n\t.pushsection .text\n" +
-         ".Lv02_text_begin:\n\t.popsection\n";
+  return "\t.file 1 " + Quoted(source) + "\n\t.cfi_sections .debug_frame\n\t.text\n.Lv02_text_begin:\n";
 }
 
 std::string TDebugInfo::Line(std::int32_t number, bool inCode) {
@@ -431,9 +433,9 @@ void TDebugInfo::WriteProcedure(std::string& out, const TProcedure& procedure) {
 }
 
 void TDebugInfo::WriteCompileUnit(std::string& out) {
-  out += "\t.section .debug_info,\"\",@progbits\n.Lv02_debug_info:\n";
+  out += DebugSectionLine(Target, ".debug_info") + ".Lv02_debug_info:\n";
   out += "\t.long .Lv02_debug_info_end - .Lv02_debug_info_version\n.Lv02_debug_info_version:\n";
-  out += "\t.short 4\n\t.long .Lv02_debug_abbrev\n";
+  out += "\t.short 4\n" + SectionOffsetDirective(Target) + ".Lv02_debug_abbrev\n";
   Byte(out, 4);
   Byte(out, kAbbrevCompileUnit);
   Text(out, "v02c -g");
@@ -441,7 +443,7 @@ void TDebugInfo::WriteCompileUnit(std::string& out) {
   Text(out, Source);
   Text(out, CompilationDirectory);
   out += "\t.long .Lv02_text_begin\n\t.long .Lv02_text_end - .Lv02_text_begin\n";
-  out += "\t.long .Lv02_debug_line\n";
+  out += SectionOffsetDirective(Target) + ".Lv02_debug_line\n";
   for (const TProcedure& procedure : Procedures) WriteProcedure(out, procedure);
   // Writing a type may ask for further types; they join the end of TypeOrder.
   for (std::size_t i = 0; i < TypeOrder.size(); ++i) {
@@ -451,7 +453,7 @@ void TDebugInfo::WriteCompileUnit(std::string& out) {
   Byte(out, 0);
   out += ".Lv02_debug_info_end:\n";
 
-  out += "\t.section .debug_abbrev,\"\",@progbits\n.Lv02_debug_abbrev:\n";
+  out += DebugSectionLine(Target, ".debug_abbrev") + ".Lv02_debug_abbrev:\n";
   for (const TAbbreviation& abbreviation : Abbreviations()) {
     out += "\t.uleb128 " + std::to_string(abbreviation.Code) + "\n";
     out += "\t.uleb128 " + Hex(abbreviation.Tag) + "\n";
@@ -464,18 +466,18 @@ void TDebugInfo::WriteCompileUnit(std::string& out) {
   }
   Byte(out, 0);
   // The assembler puts the line table that .loc builds at the start of .debug_line.
-  out += "\t.section .debug_line,\"\",@progbits\n.Lv02_debug_line:\n";
+  out += DebugSectionLine(Target, ".debug_line") + ".Lv02_debug_line:\n";
 }
 
 // Entries of 12 bytes: the address of a source line's code, its file's name, the line.
 // The run-time takes the last entry at or below a fault address within its procedure.
 void TDebugInfo::WriteLineTable(std::string& out) const {
   if (TableLines.empty()) return;
-  out += "\t.section v02_lines,\"a\"\n\t.balign 4\n";
+  out += LineTableSectionLine(Target) + "\t.balign 4\n";
   for (const auto& [label, line] : TableLines) {
     out += "\t.long .Lv02_line_" + std::to_string(label) + ", .Lv02_line_file, " + std::to_string(line) + "\n";
   }
-  out += "\t.section .rodata\n.Lv02_line_file:\t.asciz " + Quoted(BaseName) + "\n";
+  out += ReadOnlySectionLine(Target) + ".Lv02_line_file:\t.asciz " + Quoted(BaseName) + "\n";
 }
 
 std::string TDebugInfo::EndModule() {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bridge/object_format.h"
+
 namespace v02as {
 
 class TDebugInfo {
@@ -25,8 +27,9 @@ class TDebugInfo {
   // number of ';@line n'. A malformed marker is no marker, an ordinary comment.
   static TMarker ReadMarker(const std::string& line, std::string& file, std::int32_t& number);
 
-  // Forgets everything: each run over the module starts afresh.
-  void Reset();
+  // Forgets everything: each run over the module starts afresh, for an object of the
+  // target's format.
+  void Reset(TTarget target);
   bool Enabled() const { return Active; }
 
   // The ';@file' line: the module's source. compilationDirectory is the directory that a
@@ -99,6 +102,7 @@ class TDebugInfo {
   void WriteLineTable(std::string& out) const;
 
   bool Active = false;
+  TTarget Target = TTarget::Linux;
   std::string Source;
   std::string BaseName;
   std::string CompilationDirectory;

@@ -74,7 +74,7 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
   LocalScope = ScopeCounter = 0;
   InProc = BodyStarted = InStruc = false;
   Ended = false;
-  Debug.Reset();
+  Debug.Reset(Options.Target);
   LeavePending = false;
   for (const auto& [name, value] : Options.Defines) {
     TSymbol symbol;
@@ -90,7 +90,7 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
 
   if (pass == 2) {
     Emit("# GNU as source for i386, translated from " + path + " by v02as.\n");
-    Emit("\t.section .note.GNU-stack,\"\",@progbits\n");
+    Emit(StackNoteLine(Options.Target));
   }
   if (!ProcessFile(path, 0)) return false;
   CurrentFile = path;
@@ -120,14 +120,14 @@ bool TTasmBridge::RunPass(int pass, const std::string& path) {
 // One entry of 8 bytes per procedure in the section v02_procedures: its address and its name
 // as the source wrote it. The linker puts the sections of every object it takes one after
 // the other, so a procedure that smart linking leaves out has no entry, and the run-time
-// finds the table between __start_v02_procedures and __stop_v02_procedures.
+// finds the table between bounds that the linker gives (object_format.h).
 void TTasmBridge::EmitProcedureTable() {
   if (Procedures.empty()) return;
-  Emit("\n\t.section v02_procedures,\"a\"\n\t.balign 4\n");
+  Emit("\n" + ProcedureTableSectionLine(Options.Target) + "\t.balign 4\n");
   for (std::size_t i = 0; i < Procedures.size(); ++i) {
     Emit("\t.long " + Quote(Procedures[i].first) + ", .Lv02_procedure_" + std::to_string(i) + "\n");
   }
-  Emit("\t.section .rodata\n");
+  Emit(ReadOnlySectionLine(Options.Target));
   for (std::size_t i = 0; i < Procedures.size(); ++i) {
     std::string text;
     for (char c : DemangleProcedure(Procedures[i].second)) {
@@ -232,7 +232,8 @@ bool TTasmBridge::ProcessMarker(const std::string& line) {
     case TDebugInfo::TMarker::File: {
       std::error_code ec;
       std::string directory = std::filesystem::current_path(ec).string();
-      Emit(Debug.BeginModule(file, directory));
+      // The start of the code is marked in .text; the segment the module is in goes on.
+      Emit(Debug.BeginModule(file, directory) + SegmentLine(CurrentSegment));
       return true;
     }
     case TDebugInfo::TMarker::Line:
@@ -501,8 +502,21 @@ bool TTasmBridge::SetModel(const std::vector<TasmToken>& t) {
   return true;
 }
 
+// The directive that enters a segment; none before the first.
+std::string TTasmBridge::SegmentLine(Segment segment) {
+  switch (segment) {
+    case Segment::Code:
+      return "\t.text\n";
+    case Segment::Data:
+      return "\t.data\n";
+    case Segment::None:
+      break;
+  }
+  return "";
+}
+
 bool TTasmBridge::SwitchSegment(Segment segment) {
-  if (segment != CurrentSegment) Emit(segment == Segment::Code ? "\t.text\n" : "\t.data\n");
+  if (segment != CurrentSegment) Emit(SegmentLine(segment));
   CurrentSegment = segment;
   return true;
 }
@@ -757,7 +771,9 @@ bool TTasmBridge::BeginProc(const std::string& name) {
 bool TTasmBridge::EndProc() {
   if (!InProc) return Error("ENDP without PROC");
   if (!StartBody()) return false;
-  if (Debug.Enabled()) Emit("\t.pushsection .text\n" + Debug.EndProcedure() + ":\n\t.cfi_endproc\n\t.popsection\n");
+  if (Debug.Enabled()) {
+    Emit("\t.text\n" + Debug.EndProcedure() + ":\n\t.cfi_endproc\n" + SegmentLine(CurrentSegment));
+  }
   InProc = false;
   FrameSlots.clear();
   LocalScope = ++ScopeCounter;

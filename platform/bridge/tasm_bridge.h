@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/bridge/debug_info.h"
+#include "platform/bridge/object_format.h"
 #include "platform/bridge/tasm_lexer.h"
 
 namespace v02as {
@@ -28,6 +29,8 @@ struct TBridgeOptions {
   // Adds the table of the module's procedures for the run-time's error lines (see
   // EmitProcedureTable).
   bool ProcedureTable = false;
+  // The object-file format the output is for.
+  TTarget Target = TTarget::Linux;
 };
 
 // The name as the user wrote it of a procedure whose symbol the translator made:
@@ -114,6 +117,7 @@ class TTasmBridge {
   bool EndProc();
   bool StartBody();
   bool SwitchSegment(Segment segment);
+  static std::string SegmentLine(Segment segment);
   bool EmitReturn(const std::vector<TasmToken>& t, std::size_t start, bool bare);
 
   // Expressions.

@@ -1,6 +1,8 @@
 // v02as: command line of the assembler bridge. Reads one module in the TASM subset of
-// v02c's output and writes GNU as source for i386 (assemble it with `as --32`).
-//   v02as [-D NAME[=value]]... [-I dir]... [--procedures] [-o output.s] input.asm
+// v02c's output and writes GNU as source for i386 (assemble it with `as --32`, or for
+// --target win32 with `i686-w64-mingw32-as`).
+//   v02as [-D NAME[=value]]... [-I dir]... [--procedures] [--target linux|win32]
+//         [-o output.s] input.asm
 // Exit code 0 on success; 1 with "file:line: error: ..." lines on standard error otherwise.
 // Nothing is written when the module has an error.
 #include <cstdio>
@@ -13,7 +15,8 @@
 namespace {
 
 void Usage() {
-  std::cerr << "usage: v02as [-D NAME[=value]]... [-I dir]... [--procedures] [-o output.s] input.asm\n";
+  std::cerr << "usage: v02as [-D NAME[=value]]... [-I dir]... [--procedures] [--target linux|win32]\n"
+               "             [-o output.s] input.asm\n";
 }
 
 bool AddDefine(v02as::TBridgeOptions& options, const std::string& text) {
@@ -59,6 +62,12 @@ int main(int argc, char** argv) {
       output = argv[++i];
     } else if (arg == "--procedures") {
       options.ProcedureTable = true;
+    } else if (arg == "--target") {
+      if (i + 1 >= argc || !v02as::ParseTarget(argv[i + 1], options.Target)) {
+        std::cerr << "v02as: --target needs linux or win32\n";
+        return 2;
+      }
+      ++i;
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;

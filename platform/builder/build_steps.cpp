@@ -132,8 +132,11 @@ class TModuleJob : public TJob {
         return Decide(batch, error);
       case 1:
         for (const TObject& object : Objects) {
-          batch.push_back({{"as", "--32", "-o", object.Object.string(), object.Gnu.string()},
-                           "assembling " + object.Gnu.filename().string()});
+          const TTargetTools& tools = ToolsOf(Context.Settings.Target);
+          std::vector<std::string> words = {tools.Assembler};
+          words.insert(words.end(), tools.AssemblerOptions.begin(), tools.AssemblerOptions.end());
+          words.insert(words.end(), {"-o", object.Object.string(), object.Gnu.string()});
+          batch.push_back({std::move(words), "assembling " + object.Gnu.filename().string()});
         }
         return true;
       case 2:
@@ -141,7 +144,7 @@ class TModuleJob : public TJob {
         {
           std::error_code ec;
           fs::remove(Archive, ec);
-          std::vector<std::string> archiver = {"ar", "rcs", Archive.string()};
+          std::vector<std::string> archiver = {ToolsOf(Context.Settings.Target).Archiver, "rcs", Archive.string()};
           for (const TObject& object : Objects) archiver.push_back(object.Object.string());
           batch.push_back({std::move(archiver), "archiving " + Archive.filename().string()});
         }
@@ -195,6 +198,9 @@ class TModuleJob : public TJob {
     for (const TObject& object : Objects) {
       // Every module carries its part of the table of procedures for run-time errors.
       std::vector<std::string> words = {Context.Tool("v02as").string(), "--procedures"};
+      if (Context.Settings.Target != TTargetSystem::Linux) {
+        words.insert(words.end(), {"--target", ToolsOf(Context.Settings.Target).Name});
+      }
       for (const std::string& define : Context.Settings.Defines) words.insert(words.end(), {"-D", define});
       for (const std::string& define : object.Defines) words.insert(words.end(), {"-D", define});
       // The include directory is left out of the key: V02RTL.INC is hashed by content.
@@ -205,7 +211,8 @@ class TModuleJob : public TJob {
                                  module.string()});
       bridges.push_back({std::move(words), "bridging " + module.filename().string()});
     }
-    key.Add(LinkInput.string());
+    // The objects of another system lie under the same names: switching targets rebuilds.
+    key.Add(LinkInput.string()).Add(ToolsOf(Context.Settings.Target).Name);
     Inputs = key.Finish();
     if (StepIsCurrent(Context.State.Find(ModuleStep(Name)), Inputs, Context.Files)) {
       Phase = 3;
@@ -237,7 +244,7 @@ class TModuleJob : public TJob {
   std::uint64_t Inputs = 0;
 };
 
-// The objects and archives form one group, so units may refer to each other in any order.
+// The link command is the target's (target_system.h).
 class TLinkJob : public TJob {
  public:
   explicit TLinkJob(TBuildContext& context) : Context(context) {}
@@ -246,15 +253,16 @@ class TLinkJob : public TJob {
     const fs::path& output = Context.Settings.Output;
     if (Started) return RecordOutputs(Context, LinkStep(Context.Settings), Inputs, {output}, "linking", error);
     Started = true;
-    std::vector<std::string> words = {"ld", "-m", "elf_i386", "-static", "-nostdlib", "-e", "_start",
-                                      "-o", output.string(), Context.Tool("v02rtl.o").string(), "--start-group"};
+    TTargetSystem target = Context.Settings.Target;
+    std::vector<std::string> inputs;
     TKeyHasher key;
-    key.Add("link 1").Add(Context.Tools.Runtime).Add(output.string());
+    key.Add("link 1").Add(Context.Tools.Runtime).Add(ToolsOf(target).Name).Add(output.string());
     for (std::size_t module = 0; module < Context.LinkInputs.size(); ++module) {
-      words.push_back(Context.LinkInputs[module].string());
+      inputs.push_back(Context.LinkInputs[module].string());
       key.Add(Context.LinkInputs[module].string()).Add(Context.LinkInputHashes[module]);
     }
-    words.push_back("--end-group");
+    std::vector<std::string> words =
+        LinkCommand(target, output.string(), Context.Tool(ToolsOf(target).Runtime).string(), inputs);
     Inputs = key.Finish();
     if (StepIsCurrent(Context.State.Find(LinkStep(Context.Settings)), Inputs, Context.Files)) return true;
     Invalidate(Context, LinkStep(Context.Settings), {output});

@@ -7,9 +7,10 @@
 //   source, and the unit files it reads (system.vsm and every unit it imports, directly or
 //   through other units, since a unit file lists the units it used). A unit translated again
 //   whose unit file comes out byte-identical thus leaves its importers alone (early cutoff).
-// - a module: the bridge's content and V02RTL.INC, the -D names, the smart-linking mode and
-//   the module's .asm.
-// - the link: the run-time v02rtl.o, the output name and every object or archive.
+// - a module: the bridge's content and V02RTL.INC, the -D names, the smart-linking mode, the
+//   target system and the module's .asm.
+// - the link: the target's run-time (v02rtl.o or v02rtl_win32.o), the target system, the
+//   output name and every object or archive.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct TToolHashes {
   std::uint64_t Translator = 0;  // v02c
   std::uint64_t Bridge = 0;      // v02as
   std::uint64_t Include = 0;     // V02RTL.INC
-  std::uint64_t Runtime = 0;     // v02rtl.o
+  std::uint64_t Runtime = 0;     // the target's run-time object
 };
 
 // What the steps of one build share. Jobs run one at a time on the runner's thread (only

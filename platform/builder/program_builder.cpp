@@ -16,8 +16,9 @@ namespace v02build {
 
 namespace {
 
-// What the platform must supply beside (or in) the tools directory.
-constexpr const char* kToolFiles[] = {"v02c", "v02as", "v02rtl.o", "V02RTL.INC", "system.vsm", "system.asm"};
+// What the platform must supply beside (or in) the tools directory, with the run-time of
+// the target.
+constexpr const char* kToolFiles[] = {"v02c", "v02as", "V02RTL.INC", "system.vsm", "system.asm"};
 
 bool WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -40,7 +41,10 @@ TProgramBuilder::TProgramBuilder(TBuildSettings settings) : Settings(std::move(s
   fs::path sourceDirectory = Settings.MainSource.parent_path();
   if (sourceDirectory.empty()) sourceDirectory = ".";
   if (Settings.BuildDirectory.empty()) Settings.BuildDirectory = sourceDirectory / ".v02build";
-  if (Settings.Output.empty()) Settings.Output = Settings.BuildDirectory / Settings.MainSource.stem();
+  if (Settings.Output.empty()) {
+    Settings.Output = Settings.BuildDirectory / Settings.MainSource.stem();
+    Settings.Output += ToolsOf(Settings.Target).ExecutableSuffix;
+  }
   if (!Settings.SmartLinking) Settings.SmartMode = TSmartMode::Off;
 }
 
@@ -62,7 +66,7 @@ bool TProgramBuilder::Build() {
   const std::pair<const char*, std::uint64_t*> tools[] = {{"v02c", &context.Tools.Translator},
                                                           {"v02as", &context.Tools.Bridge},
                                                           {"V02RTL.INC", &context.Tools.Include},
-                                                          {"v02rtl.o", &context.Tools.Runtime}};
+                                                          {ToolsOf(Settings.Target).Runtime, &context.Tools.Runtime}};
   for (const auto& [name, hash] : tools) {
     if (!HashFile(Tool(name), *hash)) return Fail("cannot read " + Tool(name).string());
   }
@@ -94,6 +98,10 @@ bool TProgramBuilder::CheckTools() {
   std::error_code ec;
   for (const char* name : kToolFiles) {
     if (!fs::is_regular_file(Tool(name), ec)) return Fail(std::string(name) + " missing in " + Tool(name).parent_path().string());
+  }
+  const char* runtime = ToolsOf(Settings.Target).Runtime;
+  if (!fs::is_regular_file(Tool(runtime), ec)) {
+    return Fail(std::string(runtime) + " missing in " + Tool(runtime).parent_path().string());
   }
   return true;
 }

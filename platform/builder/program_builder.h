@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/builder/target_system.h"
 #include "platform/builder/tool_places.h"
 #include "platform/builder/unit_graph.h"
 
@@ -49,6 +50,8 @@ struct TBuildSettings {
   unsigned Jobs = 0;
   // Where the self-rewriting progress line goes (a terminal), -1 for none.
   int ProgressFd = -1;
+  // The system the executable is for.
+  TTargetSystem Target = TTargetSystem::Linux;
 };
 
 // The build state's file in the build directory.

@@ -1,7 +1,8 @@
 // Where v02build finds the platform: the executables v02c and v02as in its tools directory
-// (by default its own), the run-time (v02rtl.o, V02RTL.INC) and the system unit (system.vsm,
-// system.asm) in the library directory that belongs to it. An install puts the executables
-// into DIR/bin and the library into DIR/lib/v02c; a build tree has everything side by side.
+// (by default its own), the run-times (v02rtl.o, v02rtl_win32.o, V02RTL.INC) and the system
+// unit (system.vsm, system.asm) in the library directory that belongs to it. An install puts
+// the executables into DIR/bin and the library into DIR/lib/v02c; a build tree has everything
+// side by side.
 #pragma once
 
 #include <filesystem>

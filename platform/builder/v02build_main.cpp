@@ -1,9 +1,10 @@
 // v02build: command line of the program builder.
 //   v02build [-b dir] [-o file] [-s] [-g] [--smart off|all|split] [-D NAME[=value]]...
-//            [-j N] [--tools dir] [-v] [--run] main.v02 [-- arguments...]
+//            [-j N] [--target linux|win32] [--tools dir] [-v] [--run] main.v02 [-- arguments...]
 // Exit code 0 after a build; when a command of the build fails, its exit code (with its
 // output and "v02build: ..." on standard error); 1 when the program cannot be built for
-// another reason; 2 for a wrong command line; with --run, the program's own exit code.
+// another reason; 2 for a wrong command line; with --run, the program's own exit code (a
+// Windows program runs under wine).
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +23,8 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: v02build [-b dir] [-o file] [-s] [-g] [--smart off|all|split] [-D NAME[=value]]...\n"
-         "                [-j N] [--tools dir] [-v] [--run] main.v02 [-- arguments...]\n"
+         "                [-j N] [--target linux|win32] [--tools dir] [-v] [--run] main.v02\n"
+         "                [-- arguments...]\n"
          "  -b dir        build directory (default: .v02build beside main.v02)\n"
          "  -o file       executable to write (default: the main unit's name in the build directory)\n"
          "  -s            translate with smart-linking sections\n"
@@ -30,6 +32,8 @@ void Usage(std::ostream& out) {
          "  --smart mode  assemble sections: off (all, plain), all (one object), split (default)\n"
          "  -D NAME       define NAME for conditional assembly of every module\n"
          "  -j N          run up to N commands at once (default: the processors it may use)\n"
+         "  --target sys  linux (default): an i386 ELF executable; win32: a PE32 console\n"
+         "                executable (name.exe) made with the i686-w64-mingw32 tools\n"
          "  --tools dir   where v02c and v02as are (default: beside v02build); the run-time and\n"
          "                the system unit are in dir/../lib/v02c when it exists, else in dir\n"
          "  -v            show every command line\n"
@@ -75,12 +79,17 @@ int ReadCommand(int argc, char** argv, TCommand& command) {
         std::cerr << "v02build: -j needs a number of commands from 1 to " << v02build::kMaxJobs << "\n";
         return 2;
       }
-    } else if ((arg == "-b" || arg == "-o" || arg == "--tools" || arg == "-D" || arg == "--smart") &&
+    } else if ((arg == "-b" || arg == "-o" || arg == "--tools" || arg == "-D" || arg == "--smart" ||
+                arg == "--target") &&
                (text = value()) != nullptr) {
       if (arg == "-b") settings.BuildDirectory = text;
       if (arg == "-o") settings.Output = text;
       if (arg == "--tools") settings.Tools = text;
       if (arg == "-D") settings.Defines.push_back(text);
+      if (arg == "--target" && !v02build::ParseTargetSystem(text, settings.Target)) {
+        std::cerr << "v02build: unknown target '" << text << "' (linux or win32)\n";
+        return 2;
+      }
       if (arg == "--smart") {
         std::string mode = text;
         if (mode == "off") settings.SmartMode = v02build::TSmartMode::Off;
@@ -126,8 +135,8 @@ int main(int argc, char** argv) {
     return builder.ExitCode() > 0 && builder.ExitCode() < 256 ? builder.ExitCode() : 1;
   }
   if (!command.RunAfterBuild) return 0;
-  std::vector<std::string> words = {fs::absolute(builder.Output()).string()};
-  words.insert(words.end(), command.ProgramArguments.begin(), command.ProgramArguments.end());
+  std::string program = fs::absolute(builder.Output()).string();
+  std::vector<std::string> words = v02build::ProgramCommand(command.Settings.Target, program, command.ProgramArguments);
   std::cout.flush();
   return v02build::RunCommand(words);
 }

@@ -1,9 +1,10 @@
-# v02rtl: the Linux i386 run-time of Vorlan/02 programs, freestanding (no C library),
-# in GNU as AT&T syntax; assemble with `as --32`. It holds the process entry, the
-# allocator that generated code calls for "new" and "del", the buffered channels behind
-# standard input, output and error and the program's files, the handlers that turn a
-# fault into a run-time error line, and the operating-system services that the system
-# unit declares as extern procedures.
+# v02rtl: the Linux i386 run-time of Vorlan/02 programs, freestanding (no C library), in
+# GNU as AT&T syntax; assemble with `as --32 -I platform/rtl`. It holds the process entry,
+# the allocator that generated code calls for "new" and "del", the opening of files and the
+# other operating-system services that the system unit declares as extern procedures, and
+# the signal handler that turns a fault into a run-time error line. The buffered channels
+# (v02rtl_channels.S) and the error line (v02rtl_errors.S) are shared with the run-time of
+# the other systems and included here; this file gives them their system calls.
 #
 # Names follow the bridge's mapping (v02as): lower case; the run-time routines of
 # V02RTL.INC are declared before any .MODEL line and keep their plain names (l_malloc,
@@ -16,7 +17,7 @@
 # l_malloc and l_free remove their one argument themselves (ret $4).
 #
 # Exit codes: 0 after Main returns, the code given to v02_exit (Halt), or the number of a
-# run-time error (see run_time_error): 200 division by zero, 202 stack overflow, 203 out of
+# run-time error (v02rtl_errors.S): 200 division by zero, 202 stack overflow, 203 out of
 # memory, 210 null reference, 215 division overflow, 216 access violation.
 
 	.section .note.GNU-stack,"",@progbits
@@ -59,30 +60,9 @@
 	.set LARGEST_SMALL, 16 << 16
 	.set CHUNK, 4 << 20
 
-# Channels: handle h (0 <= h < CHANNELS) is the file descriptor h and the channel record
-# channels + h * CHANNEL_SIZE. 0 is standard input, 1 standard output (buffered; on a
-# terminal written at every line end), 2 standard error (not buffered; standard output is
-# written out before anything goes to it); files opened by v02_fopen take the lowest free
-# descriptor from 3 on. A writing channel holds COUNT bytes in its buffer; a reading one
-# has LENGTH bytes in its buffer of which the first COUNT were read. A failed write sets
-# FAILED (the bytes are dropped); v02_fclose reports it.
-	.set CHANNELS, 64
-	.set CHANNEL_SHIFT, 5
-	.set CHANNEL_SIZE, 1 << CHANNEL_SHIFT
-	.set CH_STATE, 0		# CLOSED, READING or WRITING
-	.set CH_BUFFER, 4
-	.set CH_CAPACITY, 8		# 0: every write goes out at once
-	.set CH_COUNT, 12
-	.set CH_LENGTH, 16
-	.set CH_FAILED, 20
-	.set CH_LINES, 24		# 1: written out after every write that holds a line end
-	.set CH_FD, 28
-	.set CLOSED, 0
-	.set READING, 1
-	.set WRITING, 2
-	.set INPUT_SIZE, 16384
-	.set OUTPUT_SIZE, 16384
-	.set FILE_BUFFER_SIZE, 16384 - HEADER	# one block of class 10
+# A file's buffer is one block of class 10. Handle h of a channel is the file descriptor h:
+# v02_fopen gives a file the lowest free descriptor from 3 on.
+	.set FILE_BUFFER_SIZE, 16384 - HEADER
 
 # Faults: the kernel's rt_sigaction record (handler, flags, restorer, 8-byte mask), the
 # siginfo fields and the ucontext offsets of the saved registers (uc_mcontext at 20).
@@ -115,18 +95,15 @@
 	# negative offset such as the class pointer before an object's fields wraps around).
 	.set NULL_REACH, 4096
 
-# The table of procedures for error lines is the section v02_procedures: pairs of an
-# address and the procedure's name as the user wrote it, a zero-terminated text (a name of
-# 0 marks an address in no procedure). v02as --procedures writes the pairs of each module
-# there, the linker puts the sections of every object one after the other and marks their
-# bounds with __start_v02_procedures and __stop_v02_procedures; the run-time's own pairs
-# come first, so the section is never empty.
+# The table of procedures for error lines is the section v02_procedures: v02as --procedures
+# writes the pairs of each module there, the linker puts the sections of every object one
+# after the other and marks their bounds with __start_v02_procedures and
+# __stop_v02_procedures; the run-time's own pairs come first, so the section is never empty.
 	.weak etext
 	.weak __executable_start
-# A program translated with -g also has the table v02_lines: entries of three words, the
-# address of a source line's code, its file's name (a zero-terminated text) and the line,
-# which v02as writes for each module and the linker joins as above. Without such a module
-# the section and its bounds do not exist; the weak bounds are then both 0.
+# A program translated with -g also has the table v02_lines, which v02as writes for each
+# module and the linker joins as above. Without such a module the section and its bounds do
+# not exist; the weak bounds are then both 0.
 	.weak __start_v02_lines
 	.weak __stop_v02_lines
 
@@ -136,45 +113,24 @@ argument_pointer:	.skip 4
 arena_next:		.skip 4
 arena_end:		.skip 4
 free_lists:		.skip 4 * CLASSES
-reporting:		.skip 4
 handling:		.skip 4
 scratch:		.skip 128		# termios or struct stat64
-error_line:		.skip 256
-input_buffer:		.skip INPUT_SIZE
-output_buffer:		.skip OUTPUT_SIZE
 	.balign 16
 alternate_stack:	.skip ALTERNATE_STACK_SIZE
 
 	.data
 	.balign 4
-channels:
-	.long READING, input_buffer, INPUT_SIZE, 0, 0, 0, 0, 0
-output_channel:
-	.long WRITING, output_buffer, OUTPUT_SIZE, 0, 0, 0, 0, 1
-	.long WRITING, 0, 0, 0, 0, 0, 0, 2
-	.skip (CHANNELS - 3) * CHANNEL_SIZE
-
 fault_action:
 	.long fault_handler, SA_SIGINFO | SA_ONSTACK | SA_RESTORER | SA_NODEFER, fault_restorer, 0, 0
 alternate_stack_record:
 	.long alternate_stack, 0, ALTERNATE_STACK_SIZE
-
-# Run-time errors: the number and its text.
-error_texts:
-	.long 200, text_200, 202, text_202, 203, text_203, 210, text_210
-	.long 215, text_215, 216, text_216, 0, text_unknown
-text_200:	.asciz "division by zero"
-text_202:	.asciz "stack overflow"
-text_203:	.asciz "out of memory"
-text_210:	.asciz "null reference"
-text_215:	.asciz "division overflow"
-text_216:	.asciz "access violation"
-text_unknown:	.asciz "fault"
-text_runtime_error:	.asciz "Runtime error "
-text_at:	.asciz " at 0x"
-text_in:	.asciz " in "
-text_place:	.asciz " ("
-hex_digits:	.ascii "0123456789abcdef"
+code_bounds:
+	.long __executable_start, etext
+procedures_bounds:
+	.long __start_v02_procedures, __stop_v02_procedures
+lines_bounds:
+	.long __start_v02_lines, __stop_v02_lines
+	.set CTX_ESP, UC_ESP
 # The ucontext offsets of EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI: the register numbers of
 # an instruction's ModR/M and SIB bytes.
 register_offsets:
@@ -230,11 +186,45 @@ _start:
 	xorl %eax, %eax
 	jmp exit_program
 
-# Writes out every channel and ends the process with exit code EAX.
-exit_program:
-	pushl %eax
-	call flush_all
+# ---------------------------------------------------------------------------------------
+# System calls of the channels (v02rtl_channels.S).
+
+# write(2) of EDX bytes at ECX to the descriptor of the channel EBX, again after an
+# interruption. EAX := the number written, or 0 or less.
+os_write:
+	pushl %ebx
+	movl CH_FD(%ebx), %ebx
+1:	movl $SYS_WRITE, %eax
+	int $0x80
+	cmpl $EINTR_RESULT, %eax
+	je 1b
 	popl %ebx
+	ret
+
+# read(2) of at most EDX bytes into ECX from the descriptor of the channel EBX, again
+# after an interruption. EAX := the number read, 0 at the end, or below 0.
+os_read:
+	pushl %ebx
+	movl CH_FD(%ebx), %ebx
+1:	movl $SYS_READ, %eax
+	int $0x80
+	cmpl $EINTR_RESULT, %eax
+	je 1b
+	popl %ebx
+	ret
+
+# close(2) of the descriptor of the channel EBX. EAX := 0, or not 0.
+os_close:
+	pushl %ebx
+	movl $SYS_CLOSE, %eax
+	movl CH_FD(%ebx), %ebx
+	int $0x80
+	popl %ebx
+	ret
+
+# Ends the process with exit code EAX.
+os_exit:
+	movl %eax, %ebx
 	movl $SYS_EXIT_GROUP, %eax
 	int $0x80
 
@@ -377,240 +367,13 @@ l_free:
 	leal -1(%ebx), %ecx
 	movl $210, %eax
 	jmp run_time_error
-
 # ---------------------------------------------------------------------------------------
 # Channels.
 
-# EAX := the channel record of handle EAX, or 0 when the handle is out of range.
-channel_of:
-	cmpl $CHANNELS, %eax
-	jae 1f
-	shll $CHANNEL_SHIFT, %eax
-	addl $channels, %eax
-	ret
-1:	xorl %eax, %eax
-	ret
+	.include "v02rtl_channels.S"
 
-# Writes EDX bytes at ECX to the descriptor of the channel EBX, retrying after
-# interruptions and short writes; standard output is written out first when the channel
-# is standard error. EAX := 0, or -1 after a failure (which sets the channel's FAILED).
-# Keeps EBX, ESI, EDI and EBP.
-write_bytes:
-	pushl %esi
-	pushl %edi
-	pushl %ebx
-	movl %ecx, %esi
-	movl %edx, %edi
-	cmpl $2, CH_FD(%ebx)
-	jne 1f
-	movl $output_channel, %ebx
-	call flush_channel
-	movl (%esp), %ebx
-1:	testl %edi, %edi
-	jle 3f
-	movl $SYS_WRITE, %eax
-	movl CH_FD(%ebx), %ebx
-	movl %esi, %ecx
-	movl %edi, %edx
-	int $0x80
-	movl (%esp), %ebx
-	cmpl $EINTR_RESULT, %eax
-	je 1b
-	testl %eax, %eax
-	jle 2f
-	addl %eax, %esi
-	subl %eax, %edi
-	jmp 1b
-2:	movl $1, CH_FAILED(%ebx)
-	movl $-1, %eax
-	jmp 4f
-3:	xorl %eax, %eax
-4:	popl %ebx
-	popl %edi
-	popl %esi
-	ret
-
-# Writes out what the writing channel EBX holds. EAX := 0, or -1 when that failed.
-# Keeps EBX, ESI, EDI and EBP.
-flush_channel:
-	xorl %eax, %eax
-	cmpl $WRITING, CH_STATE(%ebx)
-	jne 1f
-	movl CH_COUNT(%ebx), %edx
-	testl %edx, %edx
-	jz 1f
-	movl $0, CH_COUNT(%ebx)
-	movl CH_BUFFER(%ebx), %ecx
-	jmp write_bytes
-1:	ret
-
-# Writes out every writing channel (failures are recorded in the channels). Keeps EBX,
-# ESI, EDI and EBP.
-flush_all:
-	pushl %ebx
-	movl $channels, %ebx
-1:	call flush_channel
-	addl $CHANNEL_SIZE, %ebx
-	cmpl $channels + CHANNELS * CHANNEL_SIZE, %ebx
-	jb 1b
-	popl %ebx
-	ret
-
-# v02_write(int f, str buffer, int length) ret int: the bytes into the buffer of the
-# writing channel f, which is written out first when they do not fit; as many bytes as the
-# buffer holds or more are written at once. The length, or -1 when f is not open for
-# writing or the bytes could not be written.
-	.globl "_v02_write"
-"_v02_write":
-	pushl %ebp
-	movl %esp, %ebp
-	pushl %ebx
-	pushl %esi
-	pushl %edi
-	movl 8(%ebp), %eax
-	call channel_of
-	testl %eax, %eax
-	jz 8f
-	movl %eax, %ebx
-	cmpl $WRITING, CH_STATE(%ebx)
-	jne 8f
-	movl 16(%ebp), %ecx
-	testl %ecx, %ecx
-	jle 7f
-	movl CH_COUNT(%ebx), %eax
-	addl %ecx, %eax
-	jc 1f
-	cmpl CH_CAPACITY(%ebx), %eax
-	jbe 3f
-1:	call flush_channel
-	movl 16(%ebp), %ecx
-	cmpl CH_CAPACITY(%ebx), %ecx
-	jb 3f
-	movl 12(%ebp), %ecx
-	movl 16(%ebp), %edx
-	call write_bytes
-	testl %eax, %eax
-	jnz 8f
-	jmp 7f
-	# The count grows after the copy, so that a fault while copying leaves the buffer as
-	# it was for the writing out before the error's line.
-3:	movl 12(%ebp), %esi
-	movl CH_BUFFER(%ebx), %edi
-	addl CH_COUNT(%ebx), %edi
-	cld
-	rep movsb
-	movl 16(%ebp), %ecx
-	addl %ecx, CH_COUNT(%ebx)
-	cmpl $0, CH_LINES(%ebx)
-	je 7f
-	movl 12(%ebp), %edi
-	movl 16(%ebp), %ecx
-	movb $10, %al
-	repne scasb
-	jne 7f
-	call flush_channel
-	testl %eax, %eax
-	jnz 8f
-7:	movl 16(%ebp), %eax
-	jmp 9f
-8:	movl $-1, %eax
-9:	popl %edi
-	popl %esi
-	popl %ebx
-	popl %ebp
-	ret
-
-# v02_putc(int f, char c) ret int: one byte to the writing channel f; 1, or -1 as for
-# v02_write.
-	.globl "_v02_putc"
-"_v02_putc":
-	movl 4(%esp), %eax
-	call channel_of
-	testl %eax, %eax
-	jz 1f
-	cmpl $WRITING, CH_STATE(%eax)
-	jne 1f
-	movl CH_COUNT(%eax), %ecx
-	cmpl CH_CAPACITY(%eax), %ecx
-	jae 2f
-	cmpl $0, CH_LINES(%eax)
-	jne 2f
-	movl CH_BUFFER(%eax), %edx
-	addl %ecx, %edx
-	incl %ecx
-	movl %ecx, CH_COUNT(%eax)
-	movzbl 8(%esp), %ecx
-	movb %cl, (%edx)
-	movl $1, %eax
-	ret
-1:	movl $-1, %eax
-	ret
-2:	leal 8(%esp), %eax
-	pushl $1
-	pushl %eax
-	pushl 12(%esp)
-	call "_v02_write"
-	addl $12, %esp
-	cmpl $1, %eax
-	je 3f
-	movl $-1, %eax
-3:	ret
-
-# v02_fgetc(int f) ret int: the next byte of the reading channel f (0 to 255), or -1 at
-# its end, after a read error, or when f is not open for reading. Standard output is
-# written out before standard input is read.
-	.globl "_v02_fgetc"
-"_v02_fgetc":
-	movl 4(%esp), %eax
-	call channel_of
-	testl %eax, %eax
-	jz 3f
-	cmpl $READING, CH_STATE(%eax)
-	jne 3f
-get_byte:
-	movl CH_COUNT(%eax), %ecx
-	cmpl CH_LENGTH(%eax), %ecx
-	jae 1f
-	movl CH_BUFFER(%eax), %edx
-	movzbl (%edx,%ecx), %edx
-	incl %ecx
-	movl %ecx, CH_COUNT(%eax)
-	movl %edx, %eax
-	ret
-1:	pushl %ebx
-	movl %eax, %ebx
-	cmpl $0, CH_FD(%ebx)
-	jne 2f
-	pushl %ebx
-	movl $output_channel, %ebx
-	call flush_channel
-	popl %ebx
-2:	pushl %ebx
-	movl $SYS_READ, %eax
-	movl CH_BUFFER(%ebx), %ecx
-	movl CH_CAPACITY(%ebx), %edx
-	movl CH_FD(%ebx), %ebx
-	int $0x80
-	popl %ebx
-	cmpl $EINTR_RESULT, %eax
-	je 2b
-	movl $0, CH_COUNT(%ebx)
-	testl %eax, %eax
-	jle 4f
-	movl %eax, CH_LENGTH(%ebx)
-	movl %ebx, %eax
-	popl %ebx
-	jmp get_byte
-4:	movl $0, CH_LENGTH(%ebx)
-	popl %ebx
-3:	movl $-1, %eax
-	ret
-
-# v02_getc ret int: the next byte of standard input (0 to 255), or -1 at its end.
-	.globl "_v02_getc"
-"_v02_getc":
-	movl $channels, %eax
-	jmp get_byte
+# ---------------------------------------------------------------------------------------
+# Files and the process.
 
 # v02_fopen(str name, int mode) ret int: opens the file for reading (mode 0), writing
 # (1: created, or emptied when it exists) or appending (2: created when missing) with a
@@ -672,24 +435,12 @@ get_byte:
 	andl $S_IFMT, %eax
 	cmpl $S_IFDIR, %eax
 	je 8f
-3:	pushl $FILE_BUFFER_SIZE
-	call l_malloc
-	movl %esi, %ebx
-	shll $CHANNEL_SHIFT, %ebx
-	addl $channels, %ebx
-	movl $READING, %ecx
+3:	movl $READING, %ecx
 	cmpl $0, 12(%ebp)
 	je 4f
 	movl $WRITING, %ecx
-4:	movl %ecx, CH_STATE(%ebx)
-	movl %eax, CH_BUFFER(%ebx)
-	movl $FILE_BUFFER_SIZE, CH_CAPACITY(%ebx)
-	movl $0, CH_COUNT(%ebx)
-	movl $0, CH_LENGTH(%ebx)
-	movl $0, CH_FAILED(%ebx)
-	movl $0, CH_LINES(%ebx)
-	movl %esi, CH_FD(%ebx)
-	movl %esi, %eax
+4:	movl %esi, %edi
+	call attach_channel
 	jmp 10f
 8:	movl $SYS_CLOSE, %eax
 	movl %esi, %ebx
@@ -701,50 +452,6 @@ get_byte:
 	popl %ebp
 	ret
 
-# v02_fclose(int f) ret int: writes out what the channel holds and closes it. 0, or -1
-# when f is not open, a write to it failed (now or before) or closing failed. The standard
-# channels 0, 1 and 2 are written out but stay open.
-	.globl "_v02_fclose"
-"_v02_fclose":
-	pushl %ebx
-	pushl %esi
-	movl 12(%esp), %eax
-	call channel_of
-	testl %eax, %eax
-	jz 8f
-	movl %eax, %ebx
-	cmpl $CLOSED, CH_STATE(%ebx)
-	je 8f
-	call flush_channel
-	movl %eax, %esi
-	cmpl $0, CH_FAILED(%ebx)
-	je 1f
-	movl $-1, %esi
-1:	cmpl $3, CH_FD(%ebx)
-	jb 2f
-	pushl %ebx
-	movl $SYS_CLOSE, %eax
-	movl CH_FD(%ebx), %ebx
-	int $0x80
-	popl %ebx
-	testl %eax, %eax
-	jz 3f
-	movl $-1, %esi
-3:	pushl CH_BUFFER(%ebx)
-	call l_free
-	movl $CLOSED, CH_STATE(%ebx)
-	movl $0, CH_BUFFER(%ebx)
-	movl $0, CH_COUNT(%ebx)
-	movl $0, CH_LENGTH(%ebx)
-	jmp 9f
-2:	movl $0, CH_FAILED(%ebx)
-9:	movl %esi, %eax
-	popl %esi
-	popl %ebx
-	ret
-8:	movl $-1, %eax
-	popl %esi
-	popl %ebx
 	ret
 
 # v02_fexists(str name) ret int: 1 when a file (not a directory) of that name exists, 0
@@ -789,10 +496,6 @@ get_byte:
 # v02_exit(int code): writes out every channel and ends the process with the exit code
 # (taken modulo 256 by Linux).
 	.globl "_v02_exit"
-"_v02_exit":
-	movl 4(%esp), %eax
-	jmp exit_program
-
 # v02_argc ret int: the number of program arguments, the program name included.
 	.globl "_v02_argc"
 "_v02_argc":
@@ -888,338 +591,21 @@ fault_handler:
 3:	movl $216, %eax
 	jmp fault_report
 
-# A divide error: the divisor of the DIV or IDIV at EBX, decoded from its ModR/M byte (and
-# SIB byte and displacement) and read from the saved registers or from memory, tells a
-# division by zero (200) from a quotient too large, such as the most negative number
-# divided by -1 (215). An instruction that cannot be decoded falls back on the siginfo code.
-division_fault:
-	movl %ebx, %esi
-	# Prefixes: the flat segments, lock and repeat are skipped; fs, gs, an operand or
-	# address size prefix gives up.
-1:	movzbl (%esi), %eax
-	cmpl $0xF0, %eax
-	je 2f
-	cmpl $0xF2, %eax
-	je 2f
-	cmpl $0xF3, %eax
-	je 2f
-	cmpl $0x26, %eax
-	je 2f
-	cmpl $0x2E, %eax
-	je 2f
-	cmpl $0x36, %eax
-	je 2f
-	cmpl $0x3E, %eax
-	je 2f
-	jmp 3f
-2:	incl %esi
-	jmp 1b
-3:	movl $4, %ebp			# EBP: the operand size in bytes
-	cmpl $0xF7, %eax
-	je 4f
-	movl $1, %ebp
-	cmpl $0xF6, %eax
-	jne division_undecoded
-4:	movzbl 1(%esi), %eax		# ModR/M
-	movl %eax, %ecx
-	shrl $3, %ecx
-	andl $7, %ecx
-	cmpl $6, %ecx
-	jb division_undecoded
-	addl $2, %esi
-	movl %eax, %edx
-	andl $7, %edx			# EDX: r/m
-	shrl $6, %eax			# EAX: mod
-	cmpl $3, %eax
-	jne 6f
-	# A register operand.
-	cmpl $1, %ebp
-	je 5f
-	movzbl register_offsets(%edx), %ecx
-	movl (%edi,%ecx), %ecx
-	jmp division_divisor
-5:	movl %edx, %ecx
-	andl $3, %ecx
-	movzbl register_offsets(%ecx), %ecx
-	shrl $2, %edx			# AH, CH, DH and BH are the second bytes
-	addl %edx, %ecx
-	movzbl (%edi,%ecx), %ecx
-	jmp division_divisor
-	# A memory operand: ECX accumulates its address.
-6:	xorl %ecx, %ecx
-	cmpl $4, %edx
-	jne 9f
-	movzbl (%esi), %edx		# SIB
-	incl %esi
-	pushl %edx
-	shrl $3, %edx
-	andl $7, %edx
-	cmpl $4, %edx
-	je 7f
-	movzbl register_offsets(%edx), %edx
-	movl (%edi,%edx), %edx
-	pushl %ecx
-	movl 4(%esp), %ecx
-	shrl $6, %ecx
-	shll %cl, %edx
-	popl %ecx
-	addl %edx, %ecx
-7:	popl %edx
-	andl $7, %edx			# the base
-	cmpl $5, %edx
-	jne 8f
-	testl %eax, %eax
-	jne 8f
-	addl (%esi), %ecx		# no base: a 32-bit displacement
-	addl $4, %esi
-	jmp 11f
-8:	movzbl register_offsets(%edx), %edx
-	addl (%edi,%edx), %ecx
-	jmp 11f
-9:	cmpl $5, %edx
-	jne 10f
-	testl %eax, %eax
-	jne 10f
-	movl (%esi), %ecx		# an absolute address
-	jmp 12f
-10:	movzbl register_offsets(%edx), %edx
-	movl (%edi,%edx), %ecx
-11:	cmpl $1, %eax
-	jne 13f
-	movsbl (%esi), %edx
-	addl %edx, %ecx
-	jmp 12f
-13:	cmpl $2, %eax
-	jne 12f
-	addl (%esi), %ecx
-12:	cmpl $1, %ebp
-	je 14f
-	movl (%ecx), %ecx
-	jmp division_divisor
-14:	movzbl (%ecx), %ecx
-division_divisor:
-	movl $200, %eax
-	testl %ecx, %ecx
-	jz fault_report
-	movl $215, %eax
-	jmp fault_report
+# A divide fault whose instruction division_fault cannot decode: the siginfo code tells
+# the two errors apart as far as the kernel can (on x86 it gives the same code for both).
 division_undecoded:
 	movl 8(%esp), %esi
 	movl $200, %eax
 	cmpl $FPE_INTOVF, SI_CODE(%esi)
 	jne fault_report
 	movl $215, %eax
-	# fall through
+	jmp fault_report
 
-# Error EAX at the faulting instruction EBX (EDI: the ucontext). An instruction outside
-# the program's code is a call or jump to a bad address: the return address on the stack
-# (the instruction after the call) then names the place, when it lies in the code.
-fault_report:
-	movl %ebx, %ecx
-	call in_code
-	jc run_time_error
-	movl UC_ESP(%edi), %edx
-	movl (%edx), %edx
-	movl %edx, %ecx
-	call in_code
-	jnc run_time_error
-	movl %edx, %ebx
-	leal -1(%ebx), %ecx
-	# fall through
+# ---------------------------------------------------------------------------------------
+# The error line.
 
-# Ends the program with run-time error EAX at address EBX, in the procedure that holds
-# address ECX: writes out the channels (so that the program's output comes first), writes
-# "Runtime error N: text at 0xADDRESS in PROCEDURE" and a line end to standard error in
-# one write, and exits with code N. A fault while doing so skips the writing out; a second
-# one ends the process at once.
-run_time_error:
-	incl reporting
-	cmpl $2, reporting
-	ja 9f
-	jz 1f
-	pushl %eax
-	pushl %ebx
-	pushl %ecx
-	call flush_all
-	popl %ecx
-	popl %ebx
-	popl %eax
-1:	pushl %eax
-	pushl %ebx
-	pushl %ecx
-	movl $error_line, %edi
-	movl $text_runtime_error, %esi
-	call append_text
-	call append_decimal
-	movb $':', (%edi)
-	movb $' ', 1(%edi)
-	addl $2, %edi
-	movl $error_texts, %edx
-2:	cmpl $0, (%edx)
-	je 3f
-	cmpl %eax, (%edx)
-	je 3f
-	addl $8, %edx
-	jmp 2b
-3:	movl 4(%edx), %esi
-	call append_text
-	movl $text_at, %esi
-	call append_text
-	movl 4(%esp), %eax
-	call append_hex
-	movl (%esp), %ecx
-	call procedure_name
-	testl %esi, %esi
-	jz 4f
-	pushl %esi
-	movl $text_in, %esi
-	call append_text
-	popl %esi
-	call append_text
-	movl (%esp), %ecx
-	call source_line
-	testl %esi, %esi
-	jz 4f
-	pushl %esi
-	movl $text_place, %esi
-	call append_text
-	popl %esi
-	call append_text
-	movb $':', (%edi)
-	incl %edi
-	call append_decimal
-	movb $')', (%edi)
-	incl %edi
-4:	movb $10, (%edi)
-	incl %edi
-	movl $SYS_WRITE, %eax
-	movl $2, %ebx
-	movl $error_line, %ecx
-	movl %edi, %edx
-	subl %ecx, %edx
-	int $0x80
-	movl 8(%esp), %eax
-9:	movl %eax, %ebx
-	movl $SYS_EXIT_GROUP, %eax
-	int $0x80
-
-# Carry set when ECX lies in the program's code (from the start of the image to etext).
-in_code:
-	cmpl $__executable_start, %ecx
-	jb 1f
-	cmpl $etext, %ecx
-	jae 1f
-	stc
-	ret
-1:	clc
-	ret
-
-# The zero-terminated text at ESI onto the error line at EDI (at most to its end).
-append_text:
-	pushl %eax
-1:	cmpl $error_line + 200, %edi
-	jae 2f
-	movb (%esi), %al
-	testb %al, %al
-	jz 2f
-	movb %al, (%edi)
-	incl %esi
-	incl %edi
-	jmp 1b
-2:	popl %eax
-	ret
-
-# The unsigned number EAX in decimal at EDI. Keeps EAX.
-append_decimal:
-	pushl %eax
-	pushl %ebx
-	movl $10, %ebx
-	xorl %ecx, %ecx
-1:	xorl %edx, %edx
-	divl %ebx
-	addl $'0', %edx
-	pushl %edx
-	incl %ecx
-	testl %eax, %eax
-	jnz 1b
-2:	popl %eax
-	movb %al, (%edi)
-	incl %edi
-	loop 2b
-	popl %ebx
-	popl %eax
-	ret
-
-# EAX in eight hexadecimal digits at EDI.
-append_hex:
-	movl $8, %ecx
-1:	roll $4, %eax
-	movl %eax, %edx
-	andl $15, %edx
-	movb hex_digits(%edx), %dl
-	movb %dl, (%edi)
-	incl %edi
-	loop 1b
-	ret
-
-# ESI := the name of the procedure that holds address ECX (the entry with the greatest
-# address not above ECX in v02_procedures), or 0 when ECX is outside the code or before
-# every procedure; EDX := that entry's address (0 without one).
-procedure_name:
-	xorl %esi, %esi
-	xorl %edx, %edx
-	call in_code
-	jnc 4f
-	pushl %ebx
-	pushl %ebp
-	xorl %ebp, %ebp			# the best address so far
-	movl $__start_v02_procedures, %ebx
-1:	cmpl $__stop_v02_procedures, %ebx
-	jae 3f
-	movl (%ebx), %eax
-	cmpl %ecx, %eax
-	ja 6f
-	cmpl %ebp, %eax
-	jb 6f
-	movl %eax, %ebp
-	movl 4(%ebx), %esi
-6:	addl $8, %ebx
-	jmp 1b
-3:	movl %ebp, %edx
-	popl %ebp
-	popl %ebx
-4:	ret
-
-# ESI := the file name and EAX := the line of address ECX in the procedure that starts at
-# EDX: the entry of v02_lines with the greatest address not above ECX and not below EDX (of
-# equal addresses the later, the statement whose code is there), or ESI := 0 when there is
-# none, as in a procedure translated without -g, or when it is line 0 (code without a place
-# in the source, such as the startup procedure). Keeps ECX.
-source_line:
-	pushl %ebx
-	pushl %ebp
-	xorl %esi, %esi
-	xorl %eax, %eax
-	movl %edx, %ebp			# the best address so far
-	movl $__start_v02_lines, %ebx
-1:	cmpl $__stop_v02_lines, %ebx
-	jae 3f
-	movl (%ebx), %edx
-	cmpl %ecx, %edx
-	ja 6f
-	cmpl %ebp, %edx
-	jb 6f
-	movl %edx, %ebp
-	movl 4(%ebx), %esi
-	movl 8(%ebx), %eax
-6:	addl $12, %ebx
-	jmp 1b
-3:	testl %eax, %eax
-	jnz 5f
-	xorl %esi, %esi
-5:	popl %ebp
-	popl %ebx
-	ret
+	.include "v02rtl_errors.S"
 
 # The end of the run-time's code: an address from here on is in no procedure of the run-time.
+	.text
 runtime_end:

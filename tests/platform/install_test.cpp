@@ -50,7 +50,9 @@ TEST(Install, HelloWithOnlyThePrefixOnPath) {
             scratch.Root);
   ASSERT_EQ(install.ExitCode, 0) << install.Output << install.ErrorOutput;
   EXPECT_EQ(Entries(prefix / "bin"), (std::vector<std::string>{"v02as", "v02build", "v02c"}));
-  const std::vector<std::string> library = {"V02RTL.INC", "system.asm", "system.vsm", "v02rtl.o"};
+  std::vector<std::string> library = {"V02RTL.INC", "system.asm", "system.vsm", "v02rtl.o"};
+  // The Windows run-time, where the build could assemble it.
+  if (fs::exists(kBuild / "v02rtl_win32.o")) library.push_back("v02rtl_win32.o");
   EXPECT_EQ(Entries(prefix / "lib" / "v02c"), library);
 
   // Outside the tree, with nothing of it reachable but the installed prefix.
