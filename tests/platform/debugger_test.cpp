@@ -162,6 +162,7 @@ TEST_P(Debugger, MethodFramesFieldsAndFinish) {
   std::vector<std::string> commands = {
       "break Shapes.v02:" + area, "run",         "bt",           "print height", "print this.Width",
       "print this.Label",         "print *this", "next",         "print area",   "finish",
+      "print box.Width",          "print box.Label",
   };
   std::vector<std::string> out = RunGdb(Program, commands);
   ExpectOutput(out, commands, 0, "Breakpoint 1 at 0x[0-9a-f]+: file Shapes.v02, line " + area + "\\.");
@@ -176,6 +177,9 @@ TEST_P(Debugger, MethodFramesFieldsAndFinish) {
   ExpectOutput(out, commands, 8, "^\\$5 = 12\n");
   ExpectOutput(out, commands, 9, "in Main \\(\\) at main\\.v02:" + call + "\n");
   ExpectOutput(out, commands, 9, "Value returned is \\$6 = 12\n");
+  // A field through an object local of the caller.
+  ExpectOutput(out, commands, 10, "^\\$7 = 3\n");
+  ExpectOutput(out, commands, 11, "^\\$8 = (\\(str\\) )?0x[0-9a-f]+ \"box\"\n");
 }
 
 TEST_P(Debugger, NextAndStepAcrossUnitsWithArgumentsAndLocals) {
