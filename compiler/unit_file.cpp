@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "support/containers.h"
 #include "support/directory.h"
 #include "support/services.h"
 #include "support/streams.h"
@@ -147,17 +148,6 @@ std::uint64_t PackedPrefix(std::string_view text) {
   return packed;
 }
 
-// Every capital letter of the packed bytes lowered, every other byte kept: bit 5 is set in
-// each byte from 'A' to 'Z' (bytes with the top bit set are no letters).
-std::uint64_t LowerBytes(std::uint64_t packed) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = 0x8080808080808080u;
-  std::uint64_t low7 = packed & ~highs;
-  std::uint64_t fromA = low7 + (0x80 - 'A') * ones;
-  std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
-  std::uint64_t capital = fromA & ~pastZ & ~packed & highs;
-  return packed | (capital >> 2);
-}
 
 bool HasCapitals(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });

@@ -48,17 +48,6 @@ inline std::uint64_t PackBytes(const char* text, std::size_t n) {
   return packed;
 }
 
-// Every capital letter of the packed bytes lowered, every other byte kept.
-inline std::uint64_t LowerBytes(std::uint64_t packed) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = 0x8080808080808080u;
-  std::uint64_t low7 = packed & ~highs;
-  std::uint64_t fromA = low7 + (0x80 - 'A') * ones;
-  std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
-  std::uint64_t capital = fromA & ~pastZ & ~packed & highs;
-  return packed | (capital >> 2);
-}
-
 // The hash of a key of up to 8 bytes from its packed bytes. Setting bit 5 of each byte
 // lowers the capitals, so keys equal but for letter case hash alike; other bytes that it
 // makes equal only share a hash.

@@ -11,6 +11,19 @@
 #include "support/object.h"
 #include "support/tstring.h"
 
+// Every capital letter of up to 8 packed bytes lowered, every other byte kept: bit 5 is set
+// in each byte from 'A' to 'Z' (bytes with the top bit set are no letters). Name lookups
+// compare 8 bytes at a time this way.
+inline std::uint64_t LowerBytes(std::uint64_t packed) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  std::uint64_t low7 = packed & ~highs;
+  std::uint64_t fromA = low7 + (0x80 - 'A') * ones;
+  std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
+  std::uint64_t capital = fromA & ~pastZ & ~packed & highs;
+  return packed | (capital >> 2);
+}
+
 class TStrVector : public TObject {
  public:
   // A constant table: refers to the array, owns nothing.
