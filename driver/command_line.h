@@ -1,6 +1,6 @@
 // TCommandLine: the words of the process command line, the program word first, and the
-// path of the running program. On Linux the system hands the words over already split
-// (argv); a command line given as one text is split by the quoting rules of NextWord.
+// path of the running program. Words the system hands over already split (argv) are taken
+// as they are; a command line given as one text is split by the quoting rules of NextWord.
 // TList is the word list: a singly linked list whose list object is its first element.
 #pragma once
 

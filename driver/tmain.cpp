@@ -28,7 +28,7 @@ constexpr std::int32_t MillisecondsPerHour = 3600000;
 bool IsSwitchWord(const TString* word) {
   if (word == nullptr || word->Length == 0) return false;
   if (word->Data[0] == '-') return true;
-  return word->Data[0] == '/' && word->Length == 2;
+  return word->Data[0] == '/' && (word->Length == 2 || !SlashBeginsFileName());
 }
 
 void PlaceIntoDirectory(TString* name, const TString* directory) {

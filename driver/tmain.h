@@ -59,8 +59,9 @@ class TMain : public TObject {
   void KeepSourceApart();
 };
 
-// A word is a switch when it begins with a hyphen, or is a forward slash and one letter
-// (/d, /q, /?); any longer word beginning with a slash is a file name (an absolute path).
+// A word is a switch when it begins with a hyphen or a forward slash; where absolute paths
+// begin with a slash (SlashBeginsFileName), only a slash and one letter (/d, /q, /?) is a
+// switch and any longer word beginning with a slash is a file name.
 bool IsSwitchWord(const TString* word);
 
 // The file-name rule of the output directory: directory followed by the text after the last

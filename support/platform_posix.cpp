@@ -64,6 +64,16 @@ void ExitWith(std::int32_t code) {
   _exit(code);
 }
 
+// The system hands the words over split (argv); there is no one text to split again.
+bool ProcessCommandLine(std::string_view* text) {
+  *text = {};
+  return false;
+}
+
+bool SlashBeginsFileName() { return true; }
+
+std::int32_t StandardOutput() { return STDOUT_FILENO; }
+
 namespace {
 
 struct TLocalTime {

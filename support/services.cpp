@@ -49,7 +49,7 @@ class TConsoleBuffer {
   static void WriteAll(const char* text, std::size_t n) {
     while (n > 0) {
       std::int32_t chunk = n > 0x40000000u ? 0x40000000 : static_cast<std::int32_t>(n);
-      std::int32_t written = WriteBytes(1, text, chunk);
+      std::int32_t written = WriteBytes(StandardOutput(), text, chunk);
       if (written <= 0) return;
       text += written;
       n -= static_cast<std::size_t>(written);

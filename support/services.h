@@ -1,6 +1,8 @@
 // Run-time services: process exit, text and character routines, number conversion, the
 // buffered console, the local clock and file handles. This header is the only door to the
-// operating system; support/platform_posix.cpp implements it over POSIX.
+// operating system: support/platform_posix.cpp implements it over POSIX and
+// support/platform_win32.cpp over kernel32; the build takes the one of its system. A file
+// handle is a 32-bit number whatever the system's own handles are.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +73,15 @@ void Flush();
 void SetMuted(bool muted);
 }  // namespace Console
 
+// The process's command line as one text, program word included, when the system keeps it
+// so (the words are then split by the quoting rules of the command line); false when the
+// system hands the words over already split, as the arguments of main.
+bool ProcessCommandLine(std::string_view* text);
+// Whether a word beginning with a forward slash may name a file: true where absolute paths
+// begin with one, so that only a slash and one letter (/d, /q, /?) is a switch there;
+// false where every word beginning with a slash is a switch.
+bool SlashBeginsFileName();
+
 // Local time field by index 0 to 7: year, month, day of week, day, hour, minute, second,
 // millisecond.
 std::int32_t TimeField(std::int32_t index);
@@ -82,6 +93,9 @@ std::int32_t Milliseconds();
 constexpr std::int32_t ModeRead = 0x8000;
 constexpr std::int32_t ModeWrite = 0x4000;
 constexpr std::int32_t InvalidHandle = -1;
+
+// The handle of standard output, for the console.
+std::int32_t StandardOutput();
 
 std::int32_t OpenFile(const char* name, std::int32_t mode);
 void CloseFile(std::int32_t handle);
@@ -99,16 +113,18 @@ std::int32_t DeleteFile(const char* name);
 // The path of the running executable.
 std::string_view ProgramPath();
 // The platform's library directory (the system unit, the run-time) for the running
-// executable, with a '/' at its end: ../lib/v02c from the executable's directory when that
-// directory exists (an install: executables in DIR/bin, the library in DIR/lib/v02c), else
-// the executable's own directory (a build tree). Empty when the executable's path is unknown.
+// executable, with a separator at its end: ../lib/v02c from the executable's directory when
+// that directory exists (an install: executables in DIR/bin, the library in DIR/lib/v02c),
+// else the executable's own directory (a build tree). Empty when the executable's path is
+// unknown.
 std::string_view LibraryDirectory();
 
 // Output files of a run. Each is written under a temporary name unique to the run
 // ("<target>.<process>-<n>.part"), created exclusively beside its target, so that runs side
 // by side never share one. CompleteOutputFile closes it and renames it into place, or, once
 // HoldOutputFiles was called, keeps it until CommitOutputFiles. Until it is in place, a
-// failure, ExitWith or SIGINT, SIGTERM and SIGHUP remove the temporary file, and an earlier
+// failure, ExitWith or the end of the process by the user (SIGINT, SIGTERM and SIGHUP;
+// Ctrl-C, Ctrl-Break and closing the console) remove the temporary file, and an earlier
 // output of the same name stays as it was. At most MaxOutputFiles are open or kept at once.
 constexpr std::int32_t MaxOutputFiles = 8;
 // A handle for writing, or InvalidHandle when the file cannot be made.
@@ -128,10 +144,11 @@ void HoldOutputFiles();
 const char* CommitOutputFiles();
 // Removes every output not yet in place and ends the hold.
 void DiscardOutputFiles();
-// Sets up the signals of a run: SIGINT, SIGTERM and SIGHUP remove the output files not yet
-// in place and end the process as the signal does; SIGPIPE and SIGXFSZ are ignored, so a
-// closed console pipe or a file-size limit is a failed write, not the end of the run; SIGBUS
-// in watched pages is reported (see WatchMappedPages).
+// Sets up the signals of a run: SIGINT, SIGTERM and SIGHUP (the console's Ctrl-C,
+// Ctrl-Break and close events) remove the output files not yet in place and end the process
+// as the signal does; SIGPIPE and SIGXFSZ are ignored, so a closed console pipe or a
+// file-size limit is a failed write, not the end of the run; SIGBUS in watched pages is
+// reported (see WatchMappedPages).
 void PrepareSignals();
 
 // A file without a name for scratch text, created for reading and writing in `directory`
@@ -155,7 +172,7 @@ void* AllocatePages(std::size_t bytes);
 // The first `size` bytes of the file mapped privately into whole pages of memory, followed
 // by at least `padding` bytes that read as zeros; the system's cached pages of the file are
 // used without a copy. *bytes is set to the length that FreePages gives back. Null when the
-// file cannot be mapped.
+// file cannot be mapped (the caller reads it instead); a system may map no file at all.
 void* MapFilePages(std::int32_t handle, std::size_t size, std::size_t padding, std::size_t* bytes);
 // A file cut short by another process while its mapped pages are read would end the run
 // with SIGBUS. While [memory, memory + bytes) is watched, such a fault ends it as a fatal

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/translator.h"
+
 namespace acceptance {
 
 namespace fs = std::filesystem;
@@ -41,9 +43,10 @@ class TSandbox {
   // The names of the entries of a directory of the sandbox, sorted.
   std::vector<std::string> List(const std::string& relative = ".") const;
 
-  // The translator that Run starts: the built v02c, or a copy of it elsewhere, whose
-  // library directory (the fourth place of unit files) is another.
-  std::string Program = V02C_EXE;
+  // The translator that Run starts: the built v02c (or the one named by V02C_TRANSLATOR),
+  // or a copy of it elsewhere, whose library directory (the fourth place of unit files) is
+  // another.
+  std::string Program = TranslatorProgram();
 
   // Runs v02c with the arguments, the working directory being `directory` of the sandbox;
   // a non-zero `addressSpace` limits the process's virtual memory to that many bytes.

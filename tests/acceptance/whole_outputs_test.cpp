@@ -45,7 +45,7 @@ struct TStart {
 pid_t Start(const TSandbox& box, const std::vector<std::string>& arguments, const TStart& how = {},
             const std::string& directory = ".") {
   std::string workingDirectory = box.Path(directory).string();
-  std::string program = V02C_EXE;
+  std::string program = TranslatorProgram();
   std::vector<std::string> words = arguments;
   std::vector<char*> argv{program.data()};
   for (std::string& word : words) argv.push_back(word.data());

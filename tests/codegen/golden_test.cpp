@@ -11,6 +11,9 @@
 // After every run the scratch directory may hold only the sources, compiled unit files and
 // assembly files: a left-over temporary file fails the case.
 //
+// V02C_TRANSLATOR names another translator to run in place of the built v02c (see
+// tests/common/translator.h); its outputs must equal the same expected files.
+//
 // With V02C_UPDATE_GOLDEN=1 the expected files are rewritten from the current output; review
 // the change as a diff before keeping it.
 #include <gtest/gtest.h>
@@ -26,6 +29,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/translator.h"
 
 namespace fs = std::filesystem;
 
@@ -102,7 +107,7 @@ struct TRunResult {
 // byte, so a fatal error shows minus its message number.
 TRunResult RunTranslator(const fs::path& directory, const std::string& args,
                          const std::string& name, const fs::path& consoleFile) {
-  std::string command = "cd '" + directory.string() + "' && '" + V02C_EXE + "' -q " + args + " '" +
+  std::string command = "cd '" + directory.string() + "' && '" + TranslatorProgram() + "' -q " + args + " '" +
                         name + ".v02' > '" + consoleFile.string() + "' 2>&1";
   int status = std::system(command.c_str());
   TRunResult result;
@@ -175,7 +180,9 @@ class GoldenTest : public ::testing::TestWithParam<TGoldenCase> {};
 TEST_P(GoldenTest, MatchesExpectedOutput) {
   const TGoldenCase& golden = GetParam();
   fs::path folder = golden.Source.parent_path();
-  fs::path scratch = fs::path(V02C_BUILD_DIR) / "golden" / golden.Group / golden.Name;
+  // Another translator works apart, so that both suites can run side by side.
+  fs::path scratch = fs::path(V02C_BUILD_DIR) / (TranslatorIsOther() ? "golden-other" : "golden") /
+                     golden.Group / golden.Name;
   fs::path work = scratch / "work";
   fs::remove_all(scratch);
   fs::create_directories(work);
