@@ -28,37 +28,8 @@
 #endif
 #endif
 
-namespace {
-
-struct TExitCleanup {
-  void (*Work)(void*) = nullptr;
-  void* Argument = nullptr;
-};
-
-TExitCleanup ExitCleanup;
-
-}  // namespace
-
-void SetExitCleanup(void (*work)(void*), void* argument) {
-  ExitCleanup = TExitCleanup{work, work ? argument : nullptr};
-}
-
-TExitCleanupScope::TExitCleanupScope(void (*work)(void*), void* argument)
-    : Work(work), Argument(argument), PreviousWork(ExitCleanup.Work),
-      PreviousArgument(ExitCleanup.Argument) {
-  SetExitCleanup(Run, this);
-}
-
-TExitCleanupScope::~TExitCleanupScope() { SetExitCleanup(PreviousWork, PreviousArgument); }
-
-void TExitCleanupScope::Run(void* self) {
-  auto* scope = static_cast<TExitCleanupScope*>(self);
-  if (scope->Work) scope->Work(scope->Argument);
-  if (scope->PreviousWork) scope->PreviousWork(scope->PreviousArgument);
-}
-
 void ExitWith(std::int32_t code) {
-  if (ExitCleanup.Work) ExitCleanup.Work(ExitCleanup.Argument);
+  RunExitCleanup();
   DiscardOutputFiles();
   Console::Flush();
   _exit(code);

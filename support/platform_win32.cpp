@@ -38,36 +38,11 @@ bool IsDirectory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-struct TExitCleanup {
-  void (*Work)(void*) = nullptr;
-  void* Argument = nullptr;
-};
-
-TExitCleanup ExitCleanup;
-
 }  // namespace
-
-void SetExitCleanup(void (*work)(void*), void* argument) {
-  ExitCleanup = TExitCleanup{work, work ? argument : nullptr};
-}
-
-TExitCleanupScope::TExitCleanupScope(void (*work)(void*), void* argument)
-    : Work(work), Argument(argument), PreviousWork(ExitCleanup.Work),
-      PreviousArgument(ExitCleanup.Argument) {
-  SetExitCleanup(Run, this);
-}
-
-TExitCleanupScope::~TExitCleanupScope() { SetExitCleanup(PreviousWork, PreviousArgument); }
-
-void TExitCleanupScope::Run(void* self) {
-  auto* scope = static_cast<TExitCleanupScope*>(self);
-  if (scope->Work) scope->Work(scope->Argument);
-  if (scope->PreviousWork) scope->PreviousWork(scope->PreviousArgument);
-}
 
 // The exit code is the 32-bit value as given: minus the message number after a fatal error.
 void ExitWith(std::int32_t code) {
-  if (ExitCleanup.Work) ExitCleanup.Work(ExitCleanup.Argument);
+  RunExitCleanup();
   DiscardOutputFiles();
   Console::Flush();
   ExitProcess(static_cast<UINT>(code));

@@ -174,3 +174,39 @@ void Flush() { Buffer().Flush(); }
 void SetMuted(bool muted) { Buffer().Muted = muted; }
 
 }  // namespace Console
+
+// ---------------------------------------------------------------------------------------
+// The cleanup that ExitWith runs
+
+namespace {
+
+struct TExitCleanup {
+  void (*Work)(void*) = nullptr;
+  void* Argument = nullptr;
+};
+
+TExitCleanup ExitCleanup;
+
+}  // namespace
+
+void SetExitCleanup(void (*work)(void*), void* argument) {
+  ExitCleanup = TExitCleanup{work, work ? argument : nullptr};
+}
+
+void RunExitCleanup() {
+  if (ExitCleanup.Work) ExitCleanup.Work(ExitCleanup.Argument);
+}
+
+TExitCleanupScope::TExitCleanupScope(void (*work)(void*), void* argument)
+    : Work(work), Argument(argument), PreviousWork(ExitCleanup.Work),
+      PreviousArgument(ExitCleanup.Argument) {
+  SetExitCleanup(Run, this);
+}
+
+TExitCleanupScope::~TExitCleanupScope() { SetExitCleanup(PreviousWork, PreviousArgument); }
+
+void TExitCleanupScope::Run(void* self) {
+  auto* scope = static_cast<TExitCleanupScope*>(self);
+  if (scope->Work) scope->Work(scope->Argument);
+  if (scope->PreviousWork) scope->PreviousWork(scope->PreviousArgument);
+}

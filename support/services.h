@@ -20,6 +20,8 @@ constexpr std::uint32_t TagSyntaxTree = 0x8BF0A7AAu;
 // The one cleanup ExitWith runs before the process ends (a file being written that must not
 // outlive a failed run); null work removes it.
 void SetExitCleanup(void (*work)(void*), void* argument);
+// Runs the cleanup set (ExitWith does, on every system).
+void RunExitCleanup();
 
 // A cleanup added to the one set while it lives: ExitWith runs it first, then the one that
 // was set before; at its end that one is set again.
