@@ -1,17 +1,8 @@
 // End-to-end tests: every program under programs/ is built with v02build (v02c, the
 // assembler bridge, as and ld with the run-time and the system unit) and run; its
-// standard output and exit code must be exactly the expected ones.
-//
-// A program is programs/NAME.v02, or programs/DIR/main.v02 with the other units of the
-// program beside it. Beside the main unit: NAME.out (expected standard output), and
-// optionally NAME.code (expected exit code, default 0), NAME.err (expected standard error,
-// default empty; every "0x" and eight hexadecimal digits, the address of a run-time error,
-// is compared as "0x########"), NAME.pipe (expected standard output and error of a second
-// run with both going into one pipe), NAME.in (standard input), NAME.args (one program
-// argument per line), NAME.smart (smart-linking modes to build in addition: off, all,
-// split; each is built with v02c -s) and NAME.unused (symbols of procedures nobody calls:
-// present in the executable, except when sections are linked one by one). A program runs
-// in a fresh directory of its own, where it may make files, with a stack of 8 MiB.
+// standard output, standard error and exit code must be exactly the expected ones beside
+// it (tests/common/program_cases.h says which files). A program runs in a fresh directory
+// of its own, where it may make files, with a stack of 8 MiB.
 #include <gtest/gtest.h>
 // GCC 12 reports a false -Wrestrict overlap inside std::string for "literal" + string.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -28,82 +19,19 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/program_cases.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kPrograms = fs::path(V02C_TEST_DATA) / "programs";
+using namespace program_cases;
+
 const fs::path kBuild = V02C_BUILD_DIR;
-
-struct TProgram {
-  std::string Name;
-  fs::path Main;
-  // "" for the plain build, otherwise the smart-linking mode.
-  std::string SmartMode;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path Beside(const fs::path& main, const char* extension) {
-  fs::path p = main;
-  p.replace_extension(extension);
-  return p;
-}
-
-std::string Q(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::vector<TProgram> FindPrograms() {
-  std::vector<TProgram> programs;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kPrograms, ec)) {
-    fs::path main;
-    if (entry.is_regular_file() && entry.path().extension() == ".v02") main = entry.path();
-    if (entry.is_directory() && fs::exists(entry.path() / "main.v02")) main = entry.path() / "main.v02";
-    if (main.empty()) continue;
-    std::string name = entry.path().stem().string();
-    programs.push_back({name, main, ""});
-    std::istringstream modes(ReadFile(Beside(main, ".smart")));
-    std::string mode;
-    while (modes >> mode) programs.push_back({name + "_smart_" + mode, main, mode});
-  }
-  std::sort(programs.begin(), programs.end(), [](const TProgram& a, const TProgram& b) { return a.Name < b.Name; });
-  return programs;
-}
-
-// Addresses of run-time errors differ between builds: each "0x" and eight hexadecimal
-// digits becomes "0x########".
-std::string WithoutAddresses(const std::string& text) {
-  static const std::regex kAddress("0x[0-9a-f]{8}");
-  return std::regex_replace(text, kAddress, "0x########");
-}
-
-void PrintTo(const TProgram& program, std::ostream* os) { *os << program.Name; }
 
 class EndToEnd : public ::testing::TestWithParam<TProgram> {};
 
@@ -119,49 +47,13 @@ TEST_P(EndToEnd, PrintsExpectedOutputAndExitCode) {
   build += " " + Q(program.Main.string()) + " > " + Q((work / "build.log").string()) + " 2>&1";
   ASSERT_EQ(Shell(build), 0) << "build failed:\n" << ReadFile(work / "build.log");
 
-  fs::path files = work / "files";
-  fs::create_directories(files);
   // An 8 MiB stack, so that endless recursion ends soon also where the stack is unlimited.
-  std::string run = "ulimit -s 8192 2>/dev/null; cd " + Q(files.string()) + " && timeout 30 " + Q(exe.string());
-  std::istringstream args(ReadFile(Beside(program.Main, ".args")));
-  std::string arg;
-  while (std::getline(args, arg)) run += " " + Q(arg);
-  fs::path input = Beside(program.Main, ".in");
-  run += " < " + Q(fs::exists(input) ? input.string() : std::string("/dev/null"));
-  std::string piped = run + " 2>&1 | cat > " + Q((work / "pipe.txt").string());
-  run += " > " + Q((work / "stdout.txt").string()) + " 2> " + Q((work / "stderr.txt").string());
-  int code = Shell(run);
-
-  fs::path unused = Beside(program.Main, ".unused");
-  if (fs::exists(unused)) {
-    // Defined symbols only: the run-time's table of procedures refers to every procedure
-    // weakly, which keeps an undefined entry for one that the linker left out.
-    ASSERT_EQ(Shell("nm --defined-only " + Q(exe.string()) + " > " + Q((work / "symbols.txt").string())), 0);
-    std::string symbols = ReadFile(work / "symbols.txt");
-    std::istringstream names(ReadFile(unused));
-    std::string name;
-    while (names >> name) {
-      bool present = symbols.find(" " + name + "\n") != std::string::npos;
-      EXPECT_EQ(present, program.SmartMode != "split") << name;
-    }
-  }
-
-  fs::path expectedCode = Beside(program.Main, ".code");
-  EXPECT_EQ(code, fs::exists(expectedCode) ? std::stoi(ReadFile(expectedCode)) : 0);
-  EXPECT_EQ(ReadFile(work / "stdout.txt"), ReadFile(Beside(program.Main, ".out")));
-  EXPECT_EQ(WithoutAddresses(ReadFile(work / "stderr.txt")), ReadFile(Beside(program.Main, ".err")));
-  fs::path expectedPipe = Beside(program.Main, ".pipe");
-  if (fs::exists(expectedPipe)) {
-    fs::remove_all(files);
-    fs::create_directories(files);
-    Shell(piped);
-    EXPECT_EQ(WithoutAddresses(ReadFile(work / "pipe.txt")), ReadFile(expectedPipe));
-  }
+  ExpectProgramOutputs(program, work, "ulimit -s 8192 2>/dev/null; timeout 30 " + Q(exe.string()));
+  ExpectUnusedProcedures(program, work, "nm", exe);
   if (!HasFailure()) fs::remove_all(work);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(FindPrograms()),
-                         [](const ::testing::TestParamInfo<TProgram>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(FindPrograms()), CaseName);
 
 // The examples of the repository build and run too.
 TEST(Examples, HelloClassesAndTwoUnits) {

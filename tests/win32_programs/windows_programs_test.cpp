@@ -32,48 +32,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/program_cases.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kBuild = V02C_BUILD_DIR;
-const fs::path kPrograms = fs::path(V02C_SOURCE_DIR) / "tests" / "e2e" / "programs";
 const fs::path kPrefix = kBuild / "wineprefix";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Q(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-fs::path Beside(const fs::path& main, const char* extension) {
-  fs::path p = main;
-  p.replace_extension(extension);
-  return p;
-}
-
-// Each "0x" and eight hexadecimal digits, the address of a run-time error, as "0x########".
-std::string WithoutAddresses(const std::string& text) {
-  static const std::regex kAddress("0x[0-9a-f]{8}");
-  return std::regex_replace(text, kAddress, "0x########");
-}
+using namespace program_cases;
+using platform_test::WriteFile;
 
 fs::path Scratch(const std::string& name) {
   fs::path dir = fs::temp_directory_path() / ("v02_windows_" + std::to_string(getpid()) + "_" + name);
@@ -135,33 +104,6 @@ bool BuildForWindows(const fs::path& main, const fs::path& work, const std::stri
   return false;
 }
 
-struct TProgram {
-  std::string Name;
-  fs::path Main;
-  // "" for the plain build, otherwise the smart-linking mode.
-  std::string SmartMode;
-};
-
-void PrintTo(const TProgram& program, std::ostream* os) { *os << program.Name; }
-
-std::vector<TProgram> FindPrograms() {
-  std::vector<TProgram> programs;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kPrograms, ec)) {
-    fs::path main;
-    if (entry.is_regular_file() && entry.path().extension() == ".v02") main = entry.path();
-    if (entry.is_directory() && fs::exists(entry.path() / "main.v02")) main = entry.path() / "main.v02";
-    if (main.empty()) continue;
-    std::string name = entry.path().stem().string();
-    programs.push_back({name, main, ""});
-    std::istringstream modes(ReadFile(Beside(main, ".smart")));
-    std::string mode;
-    while (modes >> mode) programs.push_back({name + "_smart_" + mode, main, mode});
-  }
-  std::sort(programs.begin(), programs.end(), [](const TProgram& a, const TProgram& b) { return a.Name < b.Name; });
-  return programs;
-}
-
 class WindowsProgram : public ::testing::TestWithParam<TProgram> {};
 
 TEST_P(WindowsProgram, PrintsWhatTheLinuxProgramPrints) {
@@ -171,51 +113,12 @@ TEST_P(WindowsProgram, PrintsWhatTheLinuxProgramPrints) {
   std::string log;
   std::string options = program.SmartMode.empty() ? "" : "-s --smart " + program.SmartMode;
   ASSERT_TRUE(BuildForWindows(program.Main, work, options, log)) << log;
-
-  fs::path files = work / "files";
-  fs::create_directories(files);
-  std::string run = "cd " + Q(files.string()) + " && timeout 60 wine " + Q((work / "program.exe").string());
-  std::istringstream args(ReadFile(Beside(program.Main, ".args")));
-  std::string arg;
-  while (std::getline(args, arg)) run += " " + Q(arg);
-  fs::path input = Beside(program.Main, ".in");
-  run += " < " + Q(fs::exists(input) ? input.string() : std::string("/dev/null"));
-  std::string piped = run + " 2>&1 | cat > " + Q((work / "pipe.txt").string());
-  run += " > " + Q((work / "stdout.txt").string()) + " 2> " + Q((work / "stderr.txt").string());
-  int code = Shell(run);
-
-  fs::path unused = Beside(program.Main, ".unused");
-  if (fs::exists(unused)) {
-    // Procedures nobody calls are in the executable, except when sections are linked one
-    // by one from the archive.
-    fs::path symbols = work / "symbols.txt";
-    ASSERT_EQ(Shell("i686-w64-mingw32-nm --defined-only " + Q((work / "program.exe").string()) + " > " +
-                    Q(symbols.string())),
-              0);
-    std::string text = ReadFile(symbols);
-    std::istringstream names(ReadFile(unused));
-    std::string name;
-    while (names >> name) {
-      EXPECT_EQ(text.find(" " + name + "\n") != std::string::npos, program.SmartMode != "split") << name;
-    }
-  }
-
-  fs::path expectedCode = Beside(program.Main, ".code");
-  EXPECT_EQ(code, fs::exists(expectedCode) ? std::stoi(ReadFile(expectedCode)) : 0);
-  EXPECT_EQ(ReadFile(work / "stdout.txt"), ReadFile(Beside(program.Main, ".out")));
-  EXPECT_EQ(WithoutAddresses(ReadFile(work / "stderr.txt")), ReadFile(Beside(program.Main, ".err")));
-  fs::path expectedPipe = Beside(program.Main, ".pipe");
-  if (fs::exists(expectedPipe)) {
-    fs::remove_all(files);
-    fs::create_directories(files);
-    Shell(piped);
-    EXPECT_EQ(WithoutAddresses(ReadFile(work / "pipe.txt")), ReadFile(expectedPipe));
-  }
+  ExpectProgramOutputs(program, work, "timeout 60 wine " + Q((work / "program.exe").string()));
+  ExpectUnusedProcedures(program, work, "i686-w64-mingw32-nm", work / "program.exe");
   if (!HasFailure()) fs::remove_all(work);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgram, ::testing::ValuesIn(FindPrograms()),
-                         [](const ::testing::TestParamInfo<TProgram>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgram, ::testing::ValuesIn(FindPrograms()), CaseName);
 
 // The examples of the repository, built and run with --run (which starts them under wine).
 TEST(WindowsExamples, HelloClassesAndTwoUnitsRunWithRun) {
