@@ -52,7 +52,8 @@ class THeldText;
 class TModuleText final : public TTextSink {
  public:
   // Borrows the handle; the caller closes it.
-  explicit TModuleText(std::int32_t handle) : File(handle) {}
+  explicit TModuleText(std::int32_t handle, TFileWriter::TCaching caching = TFileWriter::fcKeepAll)
+      : File(handle, caching) {}
 
   using TTextSink::Put;
   void Put(const char* text, std::size_t length) override {

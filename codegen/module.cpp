@@ -262,7 +262,7 @@ void TCodeGenerator::WriteToFile(const TString* name) {
   std::int32_t handle = failed ? InvalidHandle : CreateOutputFile(FileName->Data);
   if (handle == InvalidHandle) ReportWriteFailure();
   {
-    TFileWriter writer(handle);
+    TFileWriter writer(handle, TFileWriter::fcKeepFront);
     writer.Put(header.Data, static_cast<std::size_t>(header.Length));
     failed = !PutStream(&writer, Body);
     writer.Put(Footer.data(), Footer.size());
@@ -296,7 +296,9 @@ void TCodeGenerator::BeginOutput(const TString* name) {
   ModuleHandle = SmartLinking ? CreateTemporaryFile(OutputDirectory.Data)
                               : CreateOutputFile(FileName->Data);
   if (ModuleHandle == InvalidHandle) return;
-  Module = std::make_unique<TModuleText>(ModuleHandle);
+  // The scratch file of smart linking is read again at the end; the output is not.
+  Module = std::make_unique<TModuleText>(
+      ModuleHandle, SmartLinking ? TFileWriter::fcKeepAll : TFileWriter::fcKeepFront);
   Sink = Module.get();
   if (SmartLinking) return;
   TString header;
@@ -333,7 +335,7 @@ void TCodeGenerator::WriteSmartModule(bool failed) {
   failed = !Module->Flush() || failed;
   std::int32_t handle = CreateOutputFile(FileName->Data);
   if (handle != InvalidHandle) {
-    TModuleText file(handle);
+    TModuleText file(handle, TFileWriter::fcKeepFront);
     file.Put(header.View());
     file.PutFileBytes(ModuleHandle, 0, Module->Size());
     file.Put(Footer);

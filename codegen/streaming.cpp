@@ -24,10 +24,13 @@ bool BodyComesLater(const TDefinition* procedure) {
 }  // namespace
 
 // The generator's per-procedure state is left as a finished procedure leaves it, also when
-// a kept fatal error ended the emission half-way.
+// a kept fatal error ended the emission half-way. The text buffer holds text of the sink in
+// use only: it is handed over when the sink changes, and text for the same sink stays, so
+// that the module's text reaches its file in pieces of the buffer's size.
 void TCodeGenerator::EmitInto(TTextSink* sink, std::int64_t order, void (*emit)(void*),
                               void* work) {
-  FlushBody();
+  const bool sameSink = sink == Sink;
+  if (!sameSink) FlushBody();
   TTextSink* previousSink = Sink;
   THeldText* previousHeld = Held;
   SaveCounts();
@@ -44,7 +47,7 @@ void TCodeGenerator::EmitInto(TTextSink* sink, std::int64_t order, void (*emit)(
     SizedNew = nullptr;
     WorkList.clear();
   }
-  FlushBody();
+  if (!sameSink) FlushBody();
   SaveCounts();
   Sink = previousSink;
   Held = previousHeld;

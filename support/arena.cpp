@@ -38,13 +38,15 @@ void* TArena::AllocateSlow(std::size_t rounded) {
     Spare = Spare->Next;
   } else {
     std::size_t bytes = wanted > BlockBytes / 2 ? (wanted + BlockBytes - 1) / BlockBytes * BlockBytes : BlockBytes;
-    void* memory = AllocatePages(bytes);
+    bool large = BytesFromSystem < LargePageBudget;
+    void* memory = AllocatePages(bytes, large);
     while (memory == nullptr) {
       std::new_handler handler = std::get_new_handler();
       if (handler == nullptr) throw std::bad_alloc();
       handler();
-      memory = AllocatePages(bytes);
+      memory = AllocatePages(bytes, large);
     }
+    BytesFromSystem += bytes;
     block = static_cast<TBlock*>(memory);
     block->Bytes = bytes;
     Poison(Start(block), bytes - HeaderBytes);

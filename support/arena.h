@@ -67,8 +67,15 @@ class TArena {
   friend class TArenaScope;
   // Every record is a sequence of pointers and 32-bit fields.
   static constexpr std::size_t Alignment = 8;
-  // Blocks come from the system in large pages (see AllocatePages).
+  // Blocks come from the system in large pages (see AllocatePages), the first
+  // LargePageBudget bytes of them: an arena that grows past that (the headings and names of
+  // a unit of millions of lines) takes small pages, which the system hands out from memory
+  // used a moment ago, where a large page must be a whole free 2 MB, which on a virtual
+  // machine has often gone back to the host and costs many times as much to clear.
   static constexpr std::size_t BlockBytes = std::size_t{2} << 20;
+  static constexpr std::size_t LargePageBudget = std::size_t{32} << 20;
+  // Bytes of the blocks taken from the system so far.
+  std::size_t BytesFromSystem = 0;
 
   struct TBlock {
     TBlock* Next;

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #if !defined(__x86_64__)
 #include <ucontext.h>
@@ -155,6 +156,28 @@ std::int32_t WriteBytes(std::int32_t handle, const void* buffer, std::int32_t n)
     done += static_cast<std::int32_t>(put);
   }
   return done;
+}
+
+#if !defined(RWF_DONTCACHE)
+#define RWF_DONTCACHE 0x00000080
+#endif
+
+// The system starts writing the pages to disk at once and frees them when that is done, so
+// the next pages come from memory just used rather than from memory never touched. A system
+// or file that cannot do this (an older kernel, a pipe, some file systems) refuses the
+// write before taking any byte, and the bytes go the plain way.
+std::int32_t WriteBytesUncached(std::int32_t handle, const void* buffer, std::int32_t n) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::int32_t done = 0;
+  while (done < n) {
+    iovec piece{const_cast<char*>(bytes + done), static_cast<std::size_t>(n - done)};
+    ssize_t put = pwritev2(handle, &piece, 1, -1, RWF_DONTCACHE);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) break;
+    if (put <= 0) return done;
+    done += static_cast<std::int32_t>(put);
+  }
+  return done + WriteBytes(handle, bytes + done, n - done);
 }
 
 std::int64_t FileSize(std::int32_t handle) {
@@ -487,9 +510,9 @@ constexpr std::size_t LargePage = std::size_t{2} << 20;
 }  // namespace
 
 // A large block is mapped with room to align it, and the rest is given back at once.
-void* AllocatePages(std::size_t bytes) {
+void* AllocatePages(std::size_t bytes, bool largePages) {
   if (bytes == 0) return nullptr;
-  bool large = bytes % LargePage == 0;
+  bool large = largePages && bytes % LargePage == 0;
   std::size_t mapped = large ? bytes + LargePage : bytes;
   void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;

@@ -132,6 +132,11 @@ std::int32_t WriteBytes(std::int32_t handle, const void* buffer, std::int32_t n)
   return done;
 }
 
+// The system's cache keeps the pages; a plain write.
+std::int32_t WriteBytesUncached(std::int32_t handle, const void* buffer, std::int32_t n) {
+  return WriteBytes(handle, buffer, n);
+}
+
 std::int64_t FileSize(std::int32_t handle) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(SystemHandle(handle), &size)) return -1;
@@ -439,8 +444,8 @@ std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t 
   return 1;
 }
 
-// Committed memory from the system reads as zeros.
-void* AllocatePages(std::size_t bytes) {
+// Committed memory from the system reads as zeros; it comes in small pages.
+void* AllocatePages(std::size_t bytes, bool) {
   if (bytes == 0) return nullptr;
   return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }

@@ -105,6 +105,9 @@ void CloseFile(std::int32_t handle);
 std::int64_t SeekFile(std::int32_t handle, std::int64_t distance, std::int32_t origin);
 std::int32_t ReadBytes(std::int32_t handle, void* buffer, std::int32_t n);
 std::int32_t WriteBytes(std::int32_t handle, const void* buffer, std::int32_t n);
+// WriteBytes for a large file that is not read again soon: its pages go to disk at once and
+// leave the system's cache after that. Where the system cannot do this, a plain WriteBytes.
+std::int32_t WriteBytesUncached(std::int32_t handle, const void* buffer, std::int32_t n);
 std::int64_t FileSize(std::int32_t handle);
 // Cuts the file at the current position; returns the new size.
 std::int64_t TruncateFile(std::int32_t handle);
@@ -167,10 +170,11 @@ std::int32_t ReadBytesAt(std::int32_t handle, void* buffer, std::int32_t n, std:
 std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t to,
                            std::int64_t count);
 
-// Zero-filled memory straight from the system, for large blocks: a multiple of 2 MB is
-// aligned to it and backed by large pages where the system offers them, so that filling it
-// takes one page fault per 2 MB instead of one per page. Null when the system refuses.
-void* AllocatePages(std::size_t bytes);
+// Zero-filled memory straight from the system, for large blocks: with largePages, a multiple
+// of 2 MB is aligned to it and backed by large pages where the system offers them, so that
+// filling it takes one page fault per 2 MB instead of one per page. Null when the system
+// refuses.
+void* AllocatePages(std::size_t bytes, bool largePages = true);
 // The first `size` bytes of the file mapped privately into whole pages of memory, followed
 // by at least `padding` bytes that read as zeros; the system's cached pages of the file are
 // used without a copy. *bytes is set to the length that FreePages gives back. Null when the

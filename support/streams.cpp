@@ -276,12 +276,13 @@ std::int32_t TFileStream::Seek(std::int32_t offset, std::int32_t origin) {
 // ---------------------------------------------------------------------------------------
 // TFileWriter
 
-TFileWriter::TFileWriter(std::int32_t handle) : Handle(handle), Buffer(new char[BufferSize]) {}
+TFileWriter::TFileWriter(std::int32_t handle, TCaching caching)
+    : Handle(handle), Caching(caching), Buffer(new char[BufferSize]) {}
 
 void TFileWriter::Put(const char* bytes, std::size_t length) {
   Written += static_cast<std::int64_t>(length);
   if (WriteFailed) return;
-  if (length >= BufferSize) {
+  if (length >= BufferSize / 2) {
     Flush();
     while (length > 0 && !WriteFailed) {
       auto part = static_cast<std::int32_t>(length < (std::size_t{1} << 30) ? length : std::size_t{1} << 30);
@@ -315,7 +316,10 @@ void TFileWriter::Write(const char* bytes, std::int32_t length) {
     Reserved = InFile + length + ReserveAhead;
     ReserveFileSpace(Handle, Reserved);
   }
-  if (WriteBytes(Handle, bytes, length) != length) WriteFailed = true;
+  bool cached = Caching == fcKeepAll || InFile < CachedFront;
+  std::int32_t put =
+      cached ? WriteBytes(Handle, bytes, length) : WriteBytesUncached(Handle, bytes, length);
+  if (put != length) WriteFailed = true;
   InFile += length;
 }
 

@@ -76,13 +76,19 @@ class TFileStream : public TStream {
 };
 
 // TFileWriter: the one writer of the translator's output files (the assembly module and the
-// compiled unit file). Text goes through a buffer of 1 MB; a piece at least that large goes
-// to the file straight after what is buffered. Borrows the handle; keeps the first failed
-// write (a full disk, a file limit) and drops everything after it.
+// compiled unit file). Text goes through a buffer of 1 MB; a piece of at least half that
+// goes to the file straight after what is buffered. Borrows the handle; keeps the first
+// failed write (a full disk, a file limit) and drops everything after it.
 class TFileWriter {
  public:
   static constexpr std::size_t BufferSize = std::size_t{1} << 20;
-  explicit TFileWriter(std::int32_t handle);
+  // What of the file stays in the system's cache once written: all of it (a file read again
+  // soon, a unit file), or its first CachedFront bytes only (an output of unbounded size:
+  // past that, a module of gigabytes would fill the cache with pages that nothing reads
+  // soon, each one taken from fresh memory that the system first has to clear).
+  enum TCaching { fcKeepAll, fcKeepFront };
+  static constexpr std::int64_t CachedFront = std::int64_t{64} << 20;
+  explicit TFileWriter(std::int32_t handle, TCaching caching = fcKeepAll);
   TFileWriter(const TFileWriter&) = delete;
   TFileWriter& operator=(const TFileWriter&) = delete;
 
@@ -105,6 +111,7 @@ class TFileWriter {
   std::int64_t InFile = 0;
   void Write(const char* bytes, std::int32_t length);
   std::int32_t Handle;
+  TCaching Caching;
   std::unique_ptr<char[]> Buffer;
   std::size_t Used = 0;
   std::int64_t Written = 0;

@@ -45,6 +45,29 @@ TEST(Arena, ResetMemoryComesBackClearedAndIsReused) {
   for (int i = 0; i < 40000; ++i) ASSERT_TRUE(IsZero(arena.Allocate(104), 104)) << i;
 }
 
+// Past the blocks taken in large pages the records still come zero-filled and aligned,
+// and the blocks are used again after a reset.
+TEST(Arena, BlocksPastTheLargePagesAreClearedAndReused) {
+  TArena arena;
+  const std::size_t sizes[] = {104, 3000, 1u << 20, 5u << 20};
+  std::vector<char*> records;
+  std::size_t total = 0;
+  for (std::size_t i = 0; total < (std::size_t{48} << 20); ++i) {
+    std::size_t size = sizes[i % std::size(sizes)];
+    auto* p = static_cast<char*>(arena.Allocate(size));
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u) << i;
+    ASSERT_TRUE(IsZero(p, size)) << i;
+    std::memset(p, 0x5A, size);
+    records.push_back(p);
+    total += size;
+  }
+  arena.Reset();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::size_t size = sizes[i % std::size(sizes)];
+    ASSERT_TRUE(IsZero(arena.Allocate(size), size)) << i;
+  }
+}
+
 TEST(Arena, OnlyTheLastRecordGivesItsMemoryBack) {
   TArena arena;
   void* a = arena.Allocate(40);

@@ -323,6 +323,66 @@ TEST_F(FileStream, WriteFailureIsReportedInStatus) {
   EXPECT_NE(full.Status, 0);
 }
 
+// Pieces of every size around the buffer's, a copy from another file and the end of the
+// front that stays in the cache: the file holds every byte in order, with either caching.
+TEST_F(FileStream, WriterKeepsEveryByteAcrossTheCachedFront) {
+  const std::size_t buffer = TFileWriter::BufferSize;
+  const std::size_t sizes[] = {1,          4095,   buffer / 2 - 1, buffer / 2,
+                               buffer - 1, buffer, 3 * buffer + 7};
+  const auto past = static_cast<std::size_t>(TFileWriter::CachedFront) + 3 * buffer;
+  std::vector<char> source = Pattern(static_cast<std::int32_t>(4 * buffer), 5);
+  const std::string copied = "copied from a file";
+  std::string spliced = Name("spliced");
+  Put(spliced, copied);
+  for (TFileWriter::TCaching caching : {TFileWriter::fcKeepAll, TFileWriter::fcKeepFront}) {
+    SCOPED_TRACE(caching);
+    std::string name = Name(caching == TFileWriter::fcKeepAll ? "all.asm" : "front.asm");
+    std::string expected;
+    std::int32_t from = OpenFile(spliced.c_str(), ModeRead);
+    std::int32_t handle = OpenFile(name.c_str(), ModeWrite);
+    ASSERT_NE(handle, InvalidHandle);
+    {
+      TFileWriter writer(handle, caching);
+      for (std::size_t i = 0; expected.size() < past; ++i) {
+        std::size_t n = sizes[i % std::size(sizes)];
+        std::size_t at = i * 977 % (source.size() - n);
+        writer.Put(source.data() + at, n);
+        expected.append(source.data() + at, n);
+        if (i % 40 == 39) {
+          writer.PutFileBytes(from, 7, 6);
+          expected += copied.substr(7, 6);
+        }
+      }
+      EXPECT_TRUE(writer.Finish());
+      EXPECT_EQ(writer.Size(), static_cast<std::int64_t>(expected.size()));
+    }
+    CloseFile(from);
+    CloseFile(handle);
+    EXPECT_TRUE(Get(name) == expected);
+  }
+}
+
+// A write that leaves the cache takes every byte, also where the file refuses such writes.
+TEST_F(FileStream, UncachedWritesReachFilesAndPipes) {
+  std::vector<char> data = Pattern(3000, 9);
+  std::string name = Name("uncached");
+  std::int32_t file = OpenFile(name.c_str(), ModeWrite);
+  ASSERT_NE(file, InvalidHandle);
+  EXPECT_EQ(WriteBytesUncached(file, data.data(), 1000), 1000);
+  EXPECT_EQ(WriteBytesUncached(file, data.data() + 1000, 2000), 2000);
+  CloseFile(file);
+  EXPECT_EQ(Get(name), std::string(data.begin(), data.end()));
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_EQ(WriteBytesUncached(ends[1], data.data(), 3000), 3000);
+  close(ends[1]);
+  std::string read(3000, '\0');
+  EXPECT_EQ(ReadBytes(ends[0], read.data(), 3000), 3000);
+  close(ends[0]);
+  EXPECT_EQ(read, std::string(data.begin(), data.end()));
+}
+
 TEST_F(FileStream, RenameAndDelete) {
   std::string from = Name("from");
   std::string to = Name("to");
