@@ -133,36 +133,10 @@ class TCompiler : public TStatements {
   // every used-unit list asks: one probe of a table of the lowered texts instead of a lookup
   // of the text in the identifier table and then of its entry among the units. Each text
   // keeps the scope of the first unit of its name entry; units appended to the list are
-  // taken in at the next query.
-  class TUnitNames {
-   public:
-    // The scope of the first unit of the name, or -1 when there is none; `lowered` holds no
-    // capitals.
-    std::int32_t ScopeOf(std::string_view lowered) const;
-    // The same for a text of at most 8 bytes, given as its packed bytes, lowered.
-    std::int32_t ScopeOfShort(std::uint64_t prefix, std::size_t length) const;
-    void Add(std::string_view lowered, std::int32_t scope);
-    // The last unit taken in, null before the first.
-    const TDefinition* Last = nullptr;
-
-   private:
-    struct TSlot {
-      // The first 8 bytes of the text, zero past its end.
-      std::uint64_t Prefix;
-      // The text's length plus 1; 0 marks a free slot.
-      std::uint32_t Length;
-      std::int32_t Scope;
-      // Where the text starts in Texts.
-      std::size_t At;
-    };
-    std::vector<TSlot> Slots;
-    std::size_t Used = 0;
-    // Every text, one after the other.
-    std::string Texts;
-    std::size_t Find(std::string_view lowered, std::uint64_t prefix) const;
-    void Grow();
-  };
-  TUnitNames UnitNames;
+  // taken in at the next query, after UnitNamesUpTo (the last unit taken in, null before
+  // the first).
+  TLoweredNames UnitNames;
+  const TDefinition* UnitNamesUpTo = nullptr;
   void CatchUpUnitNames();
   // The directories searched for unit files, each listed once.
   TNamesIgnoringCase UnitFileNames;

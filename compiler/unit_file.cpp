@@ -132,23 +132,6 @@ class TUnitFileWriter final : public TStream {
   TFileWriter File;
 };
 
-// Up to 8 bytes of the text as one number, the first byte lowest. Four bytes or more are
-// taken as two loads of four that may overlap (the shared bytes are the same); fewer, one
-// byte at a time.
-std::uint64_t PackedPrefix(std::string_view text) {
-  const std::size_t n = text.size() < 8 ? text.size() : 8;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  auto four = [](const unsigned char* b) {
-    return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
-           std::uint64_t{b[3]} << 24;
-  };
-  if (n >= 4) return four(p) | four(p + n - 4) << (8 * (n - 4));
-  std::uint64_t packed = 0;
-  for (std::size_t i = 0; i < n; ++i) packed |= std::uint64_t{p[i]} << (8 * i);
-  return packed;
-}
-
-
 bool HasCapitals(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -280,9 +263,9 @@ bool TCompiler::ReadUsedUnits(TStream* stream, TUsedUnitNames* names) {
 // is that of Units->Find for the entry of the lowered name: the first unit of the name
 // decides, and it must be public (as every unit is).
 bool TCompiler::UnitImported(std::string_view name) {
-  if (UnitNames.Last == nullptr || UnitNames.Last->Next != nullptr) CatchUpUnitNames();
-  if (name.size() <= 8) return UnitNames.ScopeOfShort(LowerBytes(PackedPrefix(name)), name.size()) >= 2;
-  std::int32_t scope = HasCapitals(name) ? UnitNames.ScopeOf(Lowered(name)) : UnitNames.ScopeOf(name);
+  if (UnitNamesUpTo == nullptr || UnitNamesUpTo->Next != nullptr) CatchUpUnitNames();
+  if (name.size() <= 8) return UnitNames.ValueOfShort(LowerBytes(PackedPrefix(name)), name.size()) >= 2;
+  std::int32_t scope = HasCapitals(name) ? UnitNames.ValueOf(Lowered(name)) : UnitNames.ValueOf(name);
   return scope >= 2;
 }
 
@@ -292,9 +275,9 @@ bool TCompiler::UnitImported(std::string_view name) {
 // text stands for.
 void TCompiler::CatchUpUnitNames() {
   const bool caseSensitive = Tokens->Identifiers->CaseSensitive != 0;
-  for (const TDefinition* unit = UnitNames.Last ? UnitNames.Last->Next : Units; unit;
+  for (const TDefinition* unit = UnitNamesUpTo ? UnitNamesUpTo->Next : Units; unit;
        unit = unit->Next) {
-    UnitNames.Last = unit;
+    UnitNamesUpTo = unit;
     if (unit->Value == 0 || unit->Kind != tkIdentifier) continue;
     std::string_view text = TTokenStream::EntryText(unit->Value);
     if (!HasCapitals(text)) {
@@ -302,63 +285,6 @@ void TCompiler::CatchUpUnitNames() {
     } else if (!caseSensitive) {
       UnitNames.Add(Lowered(text), unit->Scope);
     }
-  }
-}
-
-// An open-addressing table, at most half full, keyed by the first 8 bytes and the length;
-// longer texts compare the rest of their bytes too. The slot of the text, or the free one
-// where it belongs.
-std::size_t TCompiler::TUnitNames::Find(std::string_view lowered, std::uint64_t prefix) const {
-  const std::size_t mask = Slots.size() - 1;
-  const auto length = static_cast<std::uint32_t>(lowered.size() + 1);
-  std::uint64_t hash = (prefix ^ length) * 0x9E3779B97F4A7C15u;
-  for (std::size_t i = 8; i < lowered.size(); i += 8) {
-    hash = (hash ^ PackedPrefix(lowered.substr(i))) * 0x9E3779B97F4A7C15u;
-  }
-  for (std::size_t slot = static_cast<std::size_t>(hash >> 40) & mask;; slot = (slot + 1) & mask) {
-    const TSlot& at = Slots[slot];
-    if (at.Length == 0) return slot;
-    if (at.Prefix != prefix || at.Length != length) continue;
-    if (lowered.size() <= 8 || std::string_view(Texts).substr(at.At, lowered.size()) == lowered)
-      return slot;
-  }
-}
-
-std::int32_t TCompiler::TUnitNames::ScopeOfShort(std::uint64_t prefix, std::size_t length) const {
-  if (Slots.empty()) return -1;
-  const std::size_t mask = Slots.size() - 1;
-  const auto stored = static_cast<std::uint32_t>(length + 1);
-  const std::uint64_t hash = (prefix ^ stored) * 0x9E3779B97F4A7C15u;
-  for (std::size_t slot = static_cast<std::size_t>(hash >> 40) & mask;; slot = (slot + 1) & mask) {
-    const TSlot& at = Slots[slot];
-    if (at.Length == 0) return -1;
-    if (at.Prefix == prefix && at.Length == stored) return at.Scope;
-  }
-}
-
-std::int32_t TCompiler::TUnitNames::ScopeOf(std::string_view lowered) const {
-  if (Slots.empty()) return -1;
-  const TSlot& slot = Slots[Find(lowered, PackedPrefix(lowered))];
-  return slot.Length == 0 ? -1 : slot.Scope;
-}
-
-void TCompiler::TUnitNames::Add(std::string_view lowered, std::int32_t scope) {
-  if (2 * (Used + 1) > Slots.size()) Grow();
-  const std::uint64_t prefix = PackedPrefix(lowered);
-  TSlot& slot = Slots[Find(lowered, prefix)];
-  if (slot.Length != 0) return;
-  slot = TSlot{prefix, static_cast<std::uint32_t>(lowered.size() + 1), scope, Texts.size()};
-  Texts.append(lowered);
-  ++Used;
-}
-
-// Doubles the table (64 slots at first) and places every text again.
-void TCompiler::TUnitNames::Grow() {
-  std::vector<TSlot> old = std::move(Slots);
-  Slots.assign(old.empty() ? 64 : 2 * old.size(), TSlot{});
-  for (const TSlot& slot : old) {
-    if (slot.Length == 0) continue;
-    Slots[Find(std::string_view(Texts).substr(slot.At, slot.Length - 1), slot.Prefix)] = slot;
   }
 }
 

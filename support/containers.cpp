@@ -221,3 +221,77 @@ void TTree::SortedEntries(const TTree*** first, std::int32_t* count) const {
   *first = sorted;
   *count = static_cast<std::int32_t>(entries.size());
 }
+
+// ---------------------------------------------------------------------------------------
+// TLoweredNames
+
+// Four bytes or more are taken as two loads of four that may overlap (the shared bytes are
+// the same); fewer, one byte at a time.
+std::uint64_t PackedPrefix(std::string_view text) {
+  const std::size_t n = text.size() < 8 ? text.size() : 8;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  auto four = [](const unsigned char* b) {
+    return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
+           std::uint64_t{b[3]} << 24;
+  };
+  if (n >= 4) return four(p) | four(p + n - 4) << (8 * (n - 4));
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < n; ++i) packed |= std::uint64_t{p[i]} << (8 * i);
+  return packed;
+}
+
+// Longer texts compare the rest of their bytes too. The slot of the text, or the free one
+// where it belongs.
+std::size_t TLoweredNames::SlotOf(std::string_view lowered, std::uint64_t prefix) const {
+  const std::size_t mask = Slots.size() - 1;
+  const auto length = static_cast<std::uint32_t>(lowered.size() + 1);
+  std::uint64_t hash = (prefix ^ length) * HashMultiplier;
+  for (std::size_t i = 8; i < lowered.size(); i += 8) {
+    hash = (hash ^ PackedPrefix(lowered.substr(i))) * HashMultiplier;
+  }
+  for (std::size_t slot = static_cast<std::size_t>(hash >> 40) & mask;; slot = (slot + 1) & mask) {
+    const TNameSlot& at = Slots[slot];
+    if (at.Length == 0) return slot;
+    if (at.Prefix != prefix || at.Length != length) continue;
+    if (lowered.size() <= 8 || std::string_view(Texts).substr(at.At, lowered.size()) == lowered)
+      return slot;
+  }
+}
+
+std::int32_t TLoweredNames::ValueOfShort(std::uint64_t prefix, std::size_t length) const {
+  if (Slots.empty()) return -1;
+  const std::size_t mask = Slots.size() - 1;
+  const auto stored = static_cast<std::uint32_t>(length + 1);
+  const std::uint64_t hash = (prefix ^ stored) * HashMultiplier;
+  for (std::size_t slot = static_cast<std::size_t>(hash >> 40) & mask;; slot = (slot + 1) & mask) {
+    const TNameSlot& at = Slots[slot];
+    if (at.Length == 0) return -1;
+    if (at.Prefix == prefix && at.Length == stored) return at.Value;
+  }
+}
+
+std::int32_t TLoweredNames::ValueOf(std::string_view lowered) const {
+  if (Slots.empty()) return -1;
+  const TNameSlot& slot = Slots[SlotOf(lowered, PackedPrefix(lowered))];
+  return slot.Length == 0 ? -1 : slot.Value;
+}
+
+void TLoweredNames::Add(std::string_view lowered, std::int32_t value) {
+  if (2 * (Used + 1) > Slots.size()) Grow();
+  const std::uint64_t prefix = PackedPrefix(lowered);
+  TNameSlot& slot = Slots[SlotOf(lowered, prefix)];
+  if (slot.Length != 0) return;
+  slot = TNameSlot{prefix, static_cast<std::uint32_t>(lowered.size() + 1), value, Texts.size()};
+  Texts.append(lowered);
+  ++Used;
+}
+
+// Doubles the table (64 slots at first) and places every text again.
+void TLoweredNames::Grow() {
+  std::vector<TNameSlot> old = std::move(Slots);
+  Slots.assign(old.empty() ? 64 : 2 * old.size(), TNameSlot{});
+  for (const TNameSlot& slot : old) {
+    if (slot.Length == 0) continue;
+    Slots[SlotOf(std::string_view(Texts).substr(slot.At, slot.Length - 1), slot.Prefix)] = slot;
+  }
+}

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/object.h"
 #include "support/tstring.h"
@@ -23,6 +25,38 @@ inline std::uint64_t LowerBytes(std::uint64_t packed) {
   std::uint64_t capital = fromA & ~pastZ & ~packed & highs;
   return packed | (capital >> 2);
 }
+
+// Up to 8 bytes of the text as one number, the first byte lowest.
+std::uint64_t PackedPrefix(std::string_view text);
+
+// A table of lower-case texts, each with a number: an open-addressing table, at most half
+// full, keyed by the first 8 bytes and the length, so that a short text is found in one
+// probe of whole words. A text added again keeps its first number.
+class TLoweredNames {
+ public:
+  // The number of the text, or -1 when it is not in the table; `lowered` holds no capitals.
+  std::int32_t ValueOf(std::string_view lowered) const;
+  // The same for a text of at most 8 bytes, given as its packed bytes, lowered.
+  std::int32_t ValueOfShort(std::uint64_t prefix, std::size_t length) const;
+  void Add(std::string_view lowered, std::int32_t value);
+
+ private:
+  struct TNameSlot {
+    // The first 8 bytes of the text, zero past its end.
+    std::uint64_t Prefix;
+    // The text's length plus 1; 0 marks a free slot.
+    std::uint32_t Length;
+    std::int32_t Value;
+    // Where the text starts in Texts.
+    std::size_t At;
+  };
+  std::vector<TNameSlot> Slots;
+  std::size_t Used = 0;
+  // Every text, one after the other.
+  std::string Texts;
+  std::size_t SlotOf(std::string_view lowered, std::uint64_t prefix) const;
+  void Grow();
+};
 
 class TStrVector : public TObject {
  public:
