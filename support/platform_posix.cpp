@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/output_system.h"
 #include "support/services.h"
 
 #if defined(__has_include)
@@ -198,170 +199,62 @@ std::int32_t RenameFile(const char* from, const char* to) {
 
 std::int32_t DeleteFile(const char* name) { return name != nullptr && unlink(name) == 0 ? 1 : 0; }
 
-namespace {
+// What the registry of output files asks of the system (support/output_system.h).
+namespace OutputSystem {
 
-// An output file of the run. The signal handler reads State and Temporary only, so the name
-// is complete before State marks the slot as used, and the slot is marked before the file
-// exists.
-enum : int { SlotFree = 0, SlotOpen = 1, SlotKept = 2 };
+bool IsDirectory(const char* path) {
+  struct stat existing {};
+  return stat(path, &existing) == 0 && S_ISDIR(existing.st_mode);
+}
 
-struct TOutputSlot {
-  volatile sig_atomic_t State = SlotFree;
-  int Handle = -1;
-  // Order of completion among the kept files.
-  std::int64_t Completed = 0;
-  char Temporary[4096 + 64] = {};
-  std::string Target;
-};
-
-TOutputSlot OutputSlots[MaxOutputFiles];
-bool HoldingOutputs = false;
-std::int64_t CompletionCount = 0;
-unsigned TemporaryCount = 0;
-
-TOutputSlot* OpenSlot(int handle) {
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State == SlotOpen && slot.Handle == handle) return &slot;
+std::int32_t CreateExclusive(const char* path, bool* taken) {
+  for (;;) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    *taken = errno == EEXIST;
+    return InvalidHandle;
   }
-  return nullptr;
 }
 
-void FreeSlot(TOutputSlot* slot, bool removeFile) {
-  if (removeFile) unlink(slot->Temporary);
-  slot->State = SlotFree;
-  slot->Handle = -1;
-  slot->Target.clear();
-}
+// close can report a write the system could not complete (on some file systems).
+bool Close(std::int32_t handle) { return close(handle) == 0; }
 
-// The directory part of a path ("." for a bare name), for the lock of a commit.
-std::string DirectoryOf(const std::string& path) {
+bool Replace(const char* from, const char* to) { return rename(from, to) == 0; }
+
+// unlink is safe in a signal handler.
+void Remove(const char* path) { unlink(path); }
+
+unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
+
+// flock on the directory itself ("." for a bare name): no file is made for the lock.
+std::intptr_t LockDirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  return fd;
 }
 
-// The kept slot completed first (first) or last (!first); null when none is kept.
-TOutputSlot* KeptSlot(bool first) {
-  TOutputSlot* found = nullptr;
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State != SlotKept) continue;
-    if (!found || (first ? slot.Completed < found->Completed : slot.Completed > found->Completed)) found = &slot;
-  }
-  return found;
+void Unlock(std::intptr_t token) {
+  if (token >= 0) close(static_cast<int>(token));
 }
+
+}  // namespace OutputSystem
+
+namespace {
 
 // Runs with SIGINT, SIGTERM and SIGHUP blocked; SA_RESETHAND has put the default action
 // back, so the signal sent again ends the process as it would have without the handler.
 void RemoveOutputsOnSignal(int signal) {
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State != SlotFree) unlink(slot.Temporary);
-  }
+  RemovePendingOutputs();
   raise(signal);
 }
 
 }  // namespace
-
-// A target that is a directory could never be renamed onto, so it is refused before any
-// work goes into the file.
-std::int32_t CreateOutputFile(const char* target) {
-  if (target == nullptr || target[0] == '\0') return InvalidHandle;
-  struct stat existing {};
-  if (stat(target, &existing) == 0 && S_ISDIR(existing.st_mode)) return InvalidHandle;
-  TOutputSlot* slot = nullptr;
-  for (TOutputSlot& candidate : OutputSlots) {
-    if (candidate.State == SlotFree) {
-      slot = &candidate;
-      break;
-    }
-  }
-  if (slot == nullptr) return InvalidHandle;
-  slot->Target = target;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int length = std::snprintf(slot->Temporary, sizeof slot->Temporary, "%s.%ld-%u.part", target,
-                               static_cast<long>(getpid()), ++TemporaryCount);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof slot->Temporary) break;
-    slot->State = SlotOpen;
-    int fd = open(slot->Temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      slot->Handle = fd;
-      return fd;
-    }
-    slot->State = SlotFree;
-    if (errno != EEXIST && errno != EINTR) break;
-  }
-  slot->Target.clear();
-  return InvalidHandle;
-}
-
-// close can report a write the system could not complete (on some file systems), so its
-// result counts.
-std::int32_t CompleteOutputFile(std::int32_t handle) {
-  TOutputSlot* slot = OpenSlot(handle);
-  if (slot == nullptr) {
-    CloseFile(handle);
-    return 0;
-  }
-  bool closed = close(handle) == 0;
-  slot->Handle = -1;
-  if (!closed) {
-    FreeSlot(slot, true);
-    return 0;
-  }
-  if (!HoldingOutputs) {
-    bool renamed = rename(slot->Temporary, slot->Target.c_str()) == 0;
-    FreeSlot(slot, !renamed);
-    return renamed ? 1 : 0;
-  }
-  for (TOutputSlot& other : OutputSlots) {
-    if (other.State == SlotKept && other.Target == slot->Target) FreeSlot(&other, true);
-  }
-  slot->Completed = ++CompletionCount;
-  slot->State = SlotKept;
-  return 1;
-}
-
-void DiscardOutputFile(std::int32_t handle) {
-  TOutputSlot* slot = OpenSlot(handle);
-  CloseFile(handle);
-  if (slot != nullptr) FreeSlot(slot, true);
-}
-
-void HoldOutputFiles() { HoldingOutputs = true; }
-
-// The lock is taken on the directory of the file renamed last, which is where another run
-// of the same unit renames its last file too; it is held for the renames only.
-const char* CommitOutputFiles() {
-  static std::string failed;
-  HoldingOutputs = false;
-  TOutputSlot* last = KeptSlot(true);
-  if (last == nullptr) return nullptr;
-  int directory = open(DirectoryOf(last->Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    while (flock(directory, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  const char* result = nullptr;
-  while (TOutputSlot* slot = KeptSlot(false)) {
-    if (rename(slot->Temporary, slot->Target.c_str()) != 0) {
-      failed = slot->Target;
-      result = failed.c_str();
-      DiscardOutputFiles();
-      break;
-    }
-    FreeSlot(slot, false);
-  }
-  if (directory >= 0) close(directory);
-  return result;
-}
-
-void DiscardOutputFiles() {
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State == SlotFree) continue;
-    if (slot.Handle >= 0) close(slot.Handle);
-    FreeSlot(&slot, true);
-  }
-  HoldingOutputs = false;
-}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/output_system.h"
 #include "support/services.h"
 
 namespace {
@@ -154,204 +155,80 @@ std::int32_t RenameFile(const char* from, const char* to) {
 
 std::int32_t DeleteFile(const char* name) { return name != nullptr && DeleteFileA(name) ? 1 : 0; }
 
+// What the registry of output files asks of the system (support/output_system.h).
+namespace OutputSystem {
+
+bool IsDirectory(const char* path) { return ::IsDirectory(path); }
+
+// Delete sharing, so that the handler of a console event can remove a file still open.
+std::int32_t CreateExclusive(const char* path, bool* taken) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return HandleNumber(file);
+  DWORD error = GetLastError();
+  *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+  return InvalidHandle;
+}
+
+bool Close(std::int32_t handle) { return CloseHandle(SystemHandle(handle)) != 0; }
+
+bool Replace(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void Remove(const char* path) { DeleteFileA(path); }
+
+unsigned long ProcessNumber() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
+// A mutex of the system named after the directory's full path (its ASCII letters lowered,
+// as the file system ignores their case). A mutex left by a process that ended while
+// holding it is taken over. No file is made for it, so the directory holds nothing but the
+// outputs. The token is the held mutex, or 0.
+std::intptr_t LockDirectoryOf(const std::string& path) {
+  std::string directory = DirectoryPart(path);
+  char full[MAX_PATH * 8];
+  DWORD length = GetFullPathNameA(directory.empty() ? "." : directory.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return 0;
+  // FNV-1a over the lowered path: a mutex name may hold no backslash and is limited in
+  // length.
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (DWORD i = 0; i < length; ++i) {
+    unsigned char c = LowerChar(static_cast<unsigned char>(full[i]));
+    if (c == '/') c = '\\';
+    if (c == '\\' && i + 1 == length) break;
+    hash = (hash ^ c) * 0x100000001B3u;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Local\\v02c-commit-%016llx", static_cast<unsigned long long>(hash));
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  if (mutex == nullptr) return 0;
+  DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return 0;
+  }
+  return reinterpret_cast<std::intptr_t>(mutex);
+}
+
+void Unlock(std::intptr_t token) {
+  if (token == 0) return;
+  HANDLE mutex = reinterpret_cast<HANDLE>(token);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
+}  // namespace OutputSystem
+
 namespace {
-
-// An output file of the run. The console handler runs on a thread of the system's and
-// reads State and Temporary only, so the name is complete before State marks the slot as
-// used, and the slot is marked before the file exists. The files are opened with delete
-// sharing, so that the handler can remove one that is still open.
-enum : LONG { SlotFree = 0, SlotOpen = 1, SlotKept = 2 };
-
-struct TOutputSlot {
-  volatile LONG State = SlotFree;
-  HANDLE Handle = INVALID_HANDLE_VALUE;
-  // Order of completion among the kept files.
-  std::int64_t Completed = 0;
-  char Temporary[MAX_PATH * 8 + 64] = {};
-  std::string Target;
-};
-
-TOutputSlot OutputSlots[MaxOutputFiles];
-bool HoldingOutputs = false;
-std::int64_t CompletionCount = 0;
-unsigned TemporaryCount = 0;
-
-TOutputSlot* OpenSlot(std::int32_t handle) {
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State == SlotOpen && HandleNumber(slot.Handle) == handle) return &slot;
-  }
-  return nullptr;
-}
-
-void FreeSlot(TOutputSlot* slot, bool removeFile) {
-  if (removeFile) DeleteFileA(slot->Temporary);
-  slot->State = SlotFree;
-  slot->Handle = INVALID_HANDLE_VALUE;
-  slot->Target.clear();
-}
-
-bool PlaceFile(const TOutputSlot& slot) {
-  return MoveFileExA(slot.Temporary, slot.Target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-// The kept slot completed first (first) or last (!first); null when none is kept.
-TOutputSlot* KeptSlot(bool first) {
-  TOutputSlot* found = nullptr;
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State != SlotKept) continue;
-    if (!found || (first ? slot.Completed < found->Completed : slot.Completed > found->Completed)) found = &slot;
-  }
-  return found;
-}
 
 // Ctrl-C, Ctrl-Break, closing the console, logging off and shutting down: the outputs not
 // yet in place go, and the next handler (the system's) ends the process as it would have.
 BOOL WINAPI RemoveOutputsOnEvent(DWORD) {
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State != SlotFree) DeleteFileA(slot.Temporary);
-  }
+  RemovePendingOutputs();
   return FALSE;
 }
 
-// The commit lock of a directory: a mutex of the system named after the directory's full
-// path (its ASCII letters lowered, as the file system ignores their case), held for the
-// renames only. A mutex left by a process that ended while holding it is taken over. No
-// file is made for it, so the directory holds nothing but the outputs.
-class TCommitLock {
- public:
-  explicit TCommitLock(const std::string& directory) {
-    char full[MAX_PATH * 8];
-    DWORD length = GetFullPathNameA(directory.empty() ? "." : directory.c_str(), sizeof full, full,
-                                    nullptr);
-    if (length == 0 || length >= sizeof full) return;
-    // FNV-1a over the lowered path: a mutex name may hold no backslash and is limited in
-    // length.
-    std::uint64_t hash = 0xCBF29CE484222325u;
-    for (DWORD i = 0; i < length; ++i) {
-      unsigned char c = LowerChar(static_cast<unsigned char>(full[i]));
-      if (c == '/') c = '\\';
-      if (c == '\\' && i + 1 == length) break;
-      hash = (hash ^ c) * 0x100000001B3u;
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "Local\\v02c-commit-%016llx", static_cast<unsigned long long>(hash));
-    Mutex = CreateMutexA(nullptr, FALSE, name);
-    if (Mutex == nullptr) return;
-    DWORD waited = WaitForSingleObject(Mutex, INFINITE);
-    Held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  }
-  ~TCommitLock() {
-    if (Mutex == nullptr) return;
-    if (Held) ReleaseMutex(Mutex);
-    CloseHandle(Mutex);
-  }
-  TCommitLock(const TCommitLock&) = delete;
-  TCommitLock& operator=(const TCommitLock&) = delete;
-
- private:
-  HANDLE Mutex = nullptr;
-  bool Held = false;
-};
-
 }  // namespace
-
-// A target that is a directory could never be replaced by a rename, so it is refused before
-// any work goes into the file.
-std::int32_t CreateOutputFile(const char* target) {
-  if (target == nullptr || target[0] == '\0' || IsDirectory(target)) return InvalidHandle;
-  TOutputSlot* slot = nullptr;
-  for (TOutputSlot& candidate : OutputSlots) {
-    if (candidate.State == SlotFree) {
-      slot = &candidate;
-      break;
-    }
-  }
-  if (slot == nullptr) return InvalidHandle;
-  slot->Target = target;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int length = std::snprintf(slot->Temporary, sizeof slot->Temporary, "%s.%lu-%u.part", target,
-                               static_cast<unsigned long>(GetCurrentProcessId()), ++TemporaryCount);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof slot->Temporary) break;
-    slot->State = SlotOpen;
-    HANDLE file = CreateFileA(slot->Temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      slot->Handle = file;
-      return HandleNumber(file);
-    }
-    slot->State = SlotFree;
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-  }
-  slot->Target.clear();
-  return InvalidHandle;
-}
-
-// Closing can report a write the system could not complete, so its result counts.
-std::int32_t CompleteOutputFile(std::int32_t handle) {
-  TOutputSlot* slot = OpenSlot(handle);
-  if (slot == nullptr) {
-    CloseFile(handle);
-    return 0;
-  }
-  bool closed = CloseHandle(slot->Handle) != 0;
-  slot->Handle = INVALID_HANDLE_VALUE;
-  if (!closed) {
-    FreeSlot(slot, true);
-    return 0;
-  }
-  if (!HoldingOutputs) {
-    bool placed = PlaceFile(*slot);
-    FreeSlot(slot, !placed);
-    return placed ? 1 : 0;
-  }
-  for (TOutputSlot& other : OutputSlots) {
-    if (other.State == SlotKept && other.Target == slot->Target) FreeSlot(&other, true);
-  }
-  slot->Completed = ++CompletionCount;
-  slot->State = SlotKept;
-  return 1;
-}
-
-void DiscardOutputFile(std::int32_t handle) {
-  TOutputSlot* slot = OpenSlot(handle);
-  if (slot == nullptr) {
-    CloseFile(handle);
-    return;
-  }
-  CloseHandle(slot->Handle);
-  FreeSlot(slot, true);
-}
-
-void HoldOutputFiles() { HoldingOutputs = true; }
-
-// The lock is taken in the directory of the file renamed last, which is where another run
-// of the same unit renames its last file too.
-const char* CommitOutputFiles() {
-  static std::string failed;
-  HoldingOutputs = false;
-  TOutputSlot* last = KeptSlot(true);
-  if (last == nullptr) return nullptr;
-  TCommitLock lock(DirectoryPart(last->Target));
-  while (TOutputSlot* slot = KeptSlot(false)) {
-    if (!PlaceFile(*slot)) {
-      failed = slot->Target;
-      DiscardOutputFiles();
-      return failed.c_str();
-    }
-    FreeSlot(slot, false);
-  }
-  return nullptr;
-}
-
-void DiscardOutputFiles() {
-  for (TOutputSlot& slot : OutputSlots) {
-    if (slot.State == SlotFree) continue;
-    if (slot.Handle != INVALID_HANDLE_VALUE) CloseHandle(slot.Handle);
-    FreeSlot(&slot, true);
-  }
-  HoldingOutputs = false;
-}
 
 // The source is read rather than mapped here (MapFilePages maps nothing), so there are no
 // pages to watch: a file cut short meanwhile gives a short read.
@@ -395,6 +272,7 @@ std::string_view LibraryDirectory() {
 // A file of a name of the run's own, removed by the system when its handle is closed, also
 // when the process ends in any other way.
 std::int32_t CreateTemporaryFile(const char* directory) {
+  static unsigned TemporaryCount = 0;
   std::string where = directory != nullptr ? directory : "";
   if (!where.empty() && !IsSeparator(where.back())) where += '\\';
   char system[MAX_PATH + 1] = {};
