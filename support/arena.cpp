@@ -28,6 +28,23 @@ TArena::~TArena() {
   }
 }
 
+namespace {
+
+// Pages from the system; while it refuses, the out-of-memory handler runs, which ends the
+// run (or throws std::bad_alloc when none is set), as operator new would.
+void* SystemPages(std::size_t bytes, bool large) {
+  void* memory = AllocatePages(bytes, large);
+  while (memory == nullptr) {
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    memory = AllocatePages(bytes, large);
+  }
+  return memory;
+}
+
+}  // namespace
+
 // A request larger than half a block gets a block of its own, so a large record does not
 // waste the rest of the current one.
 void* TArena::AllocateSlow(std::size_t rounded) {
@@ -39,13 +56,7 @@ void* TArena::AllocateSlow(std::size_t rounded) {
   } else {
     std::size_t bytes = wanted > BlockBytes / 2 ? (wanted + BlockBytes - 1) / BlockBytes * BlockBytes : BlockBytes;
     bool large = BytesFromSystem < LargePageBudget;
-    void* memory = AllocatePages(bytes, large);
-    while (memory == nullptr) {
-      std::new_handler handler = std::get_new_handler();
-      if (handler == nullptr) throw std::bad_alloc();
-      handler();
-      memory = AllocatePages(bytes, large);
-    }
+    void* memory = SystemPages(bytes, large);
     BytesFromSystem += bytes;
     block = static_cast<TBlock*>(memory);
     block->Bytes = bytes;
@@ -92,16 +103,7 @@ std::size_t TArena::BytesInUse() const {
   return bytes;
 }
 
-void* AllocateTablePages(std::size_t bytes) {
-  void* memory = AllocatePages(bytes);
-  while (memory == nullptr) {
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-    memory = AllocatePages(bytes);
-  }
-  return memory;
-}
+void* AllocateTablePages(std::size_t bytes) { return SystemPages(bytes, true); }
 
 void* AllocateTableHeap(std::size_t bytes) {
   void* memory = ::operator new(bytes);

@@ -138,7 +138,7 @@ class TTableArray {
   explicit TTableArray(std::size_t count) : Count(count) {
     std::size_t bytes = count * sizeof(T);
     Large = bytes >= LargeBytes && bytes % LargeBytes == 0;
-    Items = static_cast<T*>(Large ? AllocateLarge(bytes) : AllocateSmall(bytes));
+    Items = static_cast<T*>(Large ? AllocateTablePages(bytes) : AllocateTableHeap(bytes));
   }
   ~TTableArray() { Free(); }
   TTableArray(const TTableArray&) = delete;
@@ -170,10 +170,7 @@ class TTableArray {
   std::size_t Count = 0;
   bool Large = false;
   void Free() {
-    if (Items != nullptr) FreeTable(Items, Count * sizeof(T), Large);
+    if (Items != nullptr) FreeTableMemory(Items, Count * sizeof(T), Large);
     Items = nullptr;
   }
-  static void* AllocateLarge(std::size_t bytes) { return AllocateTablePages(bytes); }
-  static void* AllocateSmall(std::size_t bytes) { return AllocateTableHeap(bytes); }
-  static void FreeTable(void* items, std::size_t bytes, bool large) { FreeTableMemory(items, bytes, large); }
 };

@@ -40,14 +40,6 @@ namespace {
 constexpr std::uint64_t HashMultiplier = 0x9E3779B97F4A7C15u;
 constexpr std::uint64_t CaseBits = 0x2020202020202020u;
 
-// Up to 8 bytes of the text as one number, the first byte lowest.
-inline std::uint64_t PackBytes(const char* text, std::size_t n) {
-  std::uint64_t packed = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    packed |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  return packed;
-}
-
 // The hash of a key of up to 8 bytes from its packed bytes. Setting bit 5 of each byte
 // lowers the capitals, so keys equal but for letter case hash alike; other bytes that it
 // makes equal only share a hash.
@@ -58,7 +50,7 @@ inline std::uint32_t HashShort(std::uint64_t packed, std::size_t length) {
 // The same for a key of any length: eight bytes at a time.
 std::uint32_t HashKey(std::string_view key) {
   std::size_t n = key.size();
-  if (n <= 8) return HashShort(PackBytes(key.data(), n), n);
+  if (n <= 8) return HashShort(PackedPrefix(key), n);
   std::uint64_t hash = n;
   const char* p = key.data();
   for (; n > 8; n -= 8, p += 8) {
@@ -66,7 +58,7 @@ std::uint32_t HashKey(std::string_view key) {
     __builtin_memcpy(&chunk, p, sizeof chunk);
     hash = ((hash << 5 | hash >> 59) ^ (chunk | CaseBits)) * HashMultiplier;
   }
-  hash = ((hash << 5 | hash >> 59) ^ (PackBytes(p, n) | CaseBits)) * HashMultiplier;
+  hash = ((hash << 5 | hash >> 59) ^ (PackedPrefix(std::string_view(p, n)) | CaseBits)) * HashMultiplier;
   return static_cast<std::uint32_t>(hash >> 32);
 }
 
@@ -115,10 +107,8 @@ struct TTree::TIndex {
         const TSlot& slot = old[(free + i) & (count - 1)];
         if (slot.Entry != nullptr) Place(slot);
       }
-      Place(added);
-    } else {
-      Place(added);
     }
+    Place(added);
   }
 
   // The first entry, in insertion order, whose key equals the text; `packed` holds its
@@ -149,7 +139,7 @@ struct TTree::TIndex {
 
 TTree::TTree(std::string_view key)
     : Key(new TString(key)), Index(std::make_unique<TIndex>()), Table(this) {
-  Prefix = PackBytes(key.data(), key.size() < 8 ? key.size() : 8);
+  Prefix = PackedPrefix(key);
   Index->Add(this, HashKey(key));
 }
 
@@ -182,7 +172,7 @@ TTree* TTree::Insert(std::string_view key, std::uint64_t packed, std::uint32_t h
 }
 
 TTree* TTree::Insert(std::string_view key) {
-  std::uint64_t packed = PackBytes(key.data(), key.size() < 8 ? key.size() : 8);
+  std::uint64_t packed = PackedPrefix(key);
   return Insert(key, packed, HashKey(key));
 }
 
@@ -192,7 +182,7 @@ TTree* TTree::Insert(std::string_view key, std::uint64_t packed) {
 
 TTree* TTree::Find(std::string_view key) const {
   const TTree* table = Table;
-  std::uint64_t packed = PackBytes(key.data(), key.size() < 8 ? key.size() : 8);
+  std::uint64_t packed = PackedPrefix(key);
   return table->Index->Find(key, packed, HashKey(key), table->CaseSensitive);
 }
 
