@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/test_directory.h"
 #include "parser/expression_parser.h"
 #include "support/services.h"
 
@@ -54,13 +55,10 @@ class TTestParser : public TExpressionParser {
   }
 };
 
+// The process's scratch directory without its closing slash.
 inline std::string TempDirectory() {
-  static std::string dir;
-  if (dir.empty()) {
-    char pattern[] = "/tmp/v02c_parser_XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  return dir;
+  const std::string& directory = TestDirectory();
+  return directory.substr(0, directory.size() - 1);
 }
 
 // Writes the text to a fresh file and returns its path.
