@@ -498,6 +498,13 @@ void TCodeGenerator::EmitWithSymbolOf(std::string_view before, const TDefinition
   Commit(CopyText(out, after));
 }
 
+// The symbol is put into Text only after its length is checked against Text's size; GCC 12,
+// inlining Put with the profile's guidance, loses that bound and warns of an overflow that
+// cannot happen.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 void TCodeGenerator::AddFrameSymbol(const TDefinition* variable) {
   if (variable == nullptr || FrameSymbols.size() >= FrameSymbolLimit) return;
   TVariableSymbol symbol(variable);
@@ -508,6 +515,9 @@ void TCodeGenerator::AddFrameSymbol(const TDefinition* variable) {
   std::uint8_t& slot = FrameSlots[FrameSlot(variable)];
   if (slot == 0) slot = static_cast<std::uint8_t>(FrameSymbols.size());
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void TCodeGenerator::EmitTableName(std::string_view className) {
   EmitText(className);

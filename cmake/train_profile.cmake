@@ -1,0 +1,43 @@
+# The training runs of the profile-guided build (cmake/profile.cmake), run with cmake -P:
+# the instrumented translator V02C translates the system unit, then the training units of
+# bench/training in the order below (each after the units it imports) with the system unit,
+# plain and with -s, then every .v02 of examples/ and tests/ with -q -y -x, whose
+# errors are part of the training too. The counts of earlier trainings are removed first:
+# they would be merged with these. STAMP is written last.
+file(GLOB old_counts ${PROFILE_DIR}/*.gcda)
+if(old_counts)
+  file(REMOVE ${old_counts})
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(translate source)
+  execute_process(COMMAND ${V02C} ${ARGN} -n ${WORK_DIR} ${source}
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE code
+                  OUTPUT_QUIET ERROR_QUIET)
+  set(last_code ${code} PARENT_SCOPE)
+endfunction()
+
+file(COPY ${SOURCE_DIR}/rtl/system.v02 DESTINATION ${WORK_DIR})
+translate(${WORK_DIR}/system.v02 -q -y -x -i ${WORK_DIR})
+if(NOT last_code EQUAL 0)
+  message(FATAL_ERROR "training: the system unit did not translate (exit code ${last_code})")
+endif()
+
+set(units TextKit Containers Ledger Calc Canvas Almanac WordFreq)
+foreach(unit IN LISTS units)
+  foreach(switches IN ITEMS "-q" "-q;-s")
+    translate(${SOURCE_DIR}/bench/training/${unit}.v02 ${switches} -i ${WORK_DIR})
+    if(NOT last_code EQUAL 0)
+      message(FATAL_ERROR "training: ${unit} did not translate (exit code ${last_code})")
+    endif()
+  endforeach()
+endforeach()
+
+file(GLOB_RECURSE others ${SOURCE_DIR}/examples/*.v02 ${SOURCE_DIR}/tests/*.v02)
+list(SORT others)
+foreach(source IN LISTS others)
+  translate(${source} -q -y -x)
+endforeach()
+
+file(WRITE ${STAMP} "trained\n")
