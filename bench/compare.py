@@ -5,7 +5,8 @@
 # directory), then translates each v02 program with `v02c -q -y -x` and compiles its C twin
 # with `tcc -c`, in interleaved pairs, each run pinned to one core. It measures the CPU time
 # (user + sys) and the peak resident memory of every run from the child's own rusage and
-# prints medians, lines per second, the v02c/tcc ratios, how time per line and memory grow,
+# prints medians, lines per second, the v02c/tcc ratios (the median of the ratios of the
+# pairs), how time per line and memory grow,
 # how many threads v02c starts, and whether each target is met. tcc (and strace, for the
 # thread count) are installed with apt-get when missing.
 #
@@ -183,6 +184,13 @@ class Result:
     def peak_bytes(self, which):
         return self.med(getattr(self, which), "maxrss_kib") * 1024.0
 
+    def pair_ratio(self, attr):
+        """The median over the rounds of v02c's figure over tcc's in the same round: each
+        pair ran side by side, so a change of the machine's speed between rounds cancels."""
+        pairs = [getattr(v, attr) / getattr(t, attr)
+                 for v, t in zip(self.v02, self.tcc) if getattr(t, attr) > 0]
+        return statistics.median(pairs) if pairs else float("inf")
+
     def per_line(self, which):
         lines = self.v02_lines if which == "v02" else self.c_lines
         return self.cpu(which) / lines
@@ -292,7 +300,7 @@ def print_report(results, floor_mib, thread_count, opts):
             at_floor = True
         out.write("%-11s %10d %10d %9.3f %9.3f %11.1f %11.1f %9.2f %9.2f %11.0f %11.0f  %s\n" % (
             r.name, r.v02_lines, r.c_lines, vc, tc, vm, tm,
-            vc / tc if tc > 0 else float("inf"), vm / tm if tm > 0 else float("inf"),
+            r.pair_ratio("cpu"), r.pair_ratio("maxrss_kib"),
             r.v02_lines / vc if vc > 0 else float("inf"),
             r.c_lines / tc if tc > 0 else float("inf"), "; ".join(notes)))
     if at_floor:
@@ -341,8 +349,7 @@ def print_report(results, floor_mib, thread_count, opts):
     for name in ("1m", "10m"):
         v = None
         if name in by:
-            tc = by[name].cpu("tcc")
-            v = by[name].cpu("v02") / tc if tc > 0 else float("inf")
+            v = by[name].pair_ratio("cpu")
         target("CPU v02c/tcc at %s <= 1.00" % name, v, 1.00, fmt_ratio(v))
     target("time per line 1m -> 10m <= 1.15", pl_10m_1m, 1.15, fmt_ratio(pl_10m_1m))
     target("peak at 10m <= 400 MB", peak_10m, 400.0,

@@ -166,12 +166,22 @@ std::int32_t WriteBytes(std::int32_t handle, const void* buffer, std::int32_t n)
 // The system starts writing the pages to disk at once and frees them when that is done, so
 // the next pages come from memory just used rather than from memory never touched. A system
 // or file that cannot do this (an older kernel, a pipe, some file systems) refuses the
-// write before taking any byte, and the bytes go the plain way.
+// write before taking any byte, and the bytes go the plain way. Only whole pages go
+// uncached: the bytes of the last page that the write fills in part go the plain way and
+// stay in the cache, where the next write, which begins in that page, finds it; a page
+// that had left the cache would first be read back from disk.
 std::int32_t WriteBytesUncached(std::int32_t handle, const void* buffer, std::int32_t n) {
   const auto* bytes = static_cast<const char*>(buffer);
+  static const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+  off_t at = lseek(handle, 0, SEEK_CUR);
+  std::int32_t whole = n;
+  if (at >= 0 && page > 0) {
+    std::int64_t end = (static_cast<std::int64_t>(at) + n) / page * page;
+    whole = end > at ? static_cast<std::int32_t>(end - at) : 0;
+  }
   std::int32_t done = 0;
-  while (done < n) {
-    iovec piece{const_cast<char*>(bytes + done), static_cast<std::size_t>(n - done)};
+  while (done < whole) {
+    iovec piece{const_cast<char*>(bytes + done), static_cast<std::size_t>(whole - done)};
     ssize_t put = pwritev2(handle, &piece, 1, -1, RWF_DONTCACHE);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) break;

@@ -362,14 +362,19 @@ TEST_F(FileStream, WriterKeepsEveryByteAcrossTheCachedFront) {
   }
 }
 
-// A write that leaves the cache takes every byte, also where the file refuses such writes.
+// A write that leaves the cache takes every byte, also where the file refuses such writes:
+// writes that begin and end inside pages, span several, or fill a page exactly.
 TEST_F(FileStream, UncachedWritesReachFilesAndPipes) {
-  std::vector<char> data = Pattern(3000, 9);
+  std::vector<char> data = Pattern(40000, 9);
   std::string name = Name("uncached");
   std::int32_t file = OpenFile(name.c_str(), ModeWrite);
   ASSERT_NE(file, InvalidHandle);
-  EXPECT_EQ(WriteBytesUncached(file, data.data(), 1000), 1000);
-  EXPECT_EQ(WriteBytesUncached(file, data.data() + 1000, 2000), 2000);
+  std::int32_t at = 0;
+  for (std::int32_t n : {1000, 2000, 9000, 288, 4096, 8192, 15424}) {
+    EXPECT_EQ(WriteBytesUncached(file, data.data() + at, n), n);
+    at += n;
+  }
+  ASSERT_EQ(at, 40000);
   CloseFile(file);
   EXPECT_EQ(Get(name), std::string(data.begin(), data.end()));
 
@@ -380,7 +385,7 @@ TEST_F(FileStream, UncachedWritesReachFilesAndPipes) {
   std::string read(3000, '\0');
   EXPECT_EQ(ReadBytes(ends[0], read.data(), 3000), 3000);
   close(ends[0]);
-  EXPECT_EQ(read, std::string(data.begin(), data.end()));
+  EXPECT_EQ(read, std::string(data.begin(), data.begin() + 3000));
 }
 
 TEST_F(FileStream, RenameAndDelete) {
