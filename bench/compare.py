@@ -3,12 +3,12 @@
 #
 # The script writes equivalent programs in v02 and in C with gen.py (from the shared bench
 # directory), then translates each v02 program with `v02c -q -y -x` and compiles its C twin
-# with `tcc -c`, in interleaved pairs, each run pinned to one core. It measures the CPU time
-# (user + sys) and the peak resident memory of every run from the child's own rusage and
-# prints medians, lines per second, the v02c/tcc ratios (the median of the ratios of the
-# pairs), how time per line and memory grow,
-# how many threads v02c starts, and whether each target is met. tcc (and strace, for the
-# thread count) are installed with apt-get when missing.
+# with `tcc -c`, in interleaved pairs, each run pinned to one core; every round runs one pair
+# of each configuration. It measures the CPU time (user + sys) and the peak resident memory
+# of every run from the child's own rusage and prints medians, lines per second, the
+# v02c/tcc ratios (the median of the ratios of the pairs), how time per line and memory
+# grow, how many threads v02c starts, and whether each target is met. tcc (and strace, for
+# the thread count) are installed with apt-get when missing.
 #
 #   python3 bench/compare.py                                  # every configuration, 5 runs
 #   python3 bench/compare.py --v02c build/v02c --configs 10k,1m --runs 3 --core 2
@@ -196,42 +196,46 @@ class Result:
         return self.cpu(which) / lines
 
 
-def run_config(name, opts, tmp, files, v02c, tcc):
-    args, forward, switches, reuse = CONFIGS[name]
-    base = reuse or name
-    stem = base.replace("-", "_")
-    v02_src, c_src = stem + ".v02", stem + ".c"
-    res = Result(name)
-    if base not in files:
-        generate(opts.gen, "v02", args, forward, v02_src, tmp)
-        c_forward = generate(opts.gen, "c", args, forward, c_src, tmp)
-        if forward and not c_forward:
-            res.note = "C twin without --forward"
-        files[base] = (v02_src, c_src, res.note)
-    else:
-        res.note = files[base][2]
-    res.v02_lines = count_lines(os.path.join(tmp, v02_src))
-    res.c_lines = count_lines(os.path.join(tmp, c_src))
+class Config:
+    """One configuration's programs, commands and results."""
 
-    produced = {"v02": [os.path.join(tmp, stem + ext) for ext in (".asm", ".vsm")],
-                "tcc": [os.path.join(tmp, stem + ".o")]}
-    outputs = produced["v02"] + produced["tcc"]
-    v02_cmd = [v02c, "-q", "-y", "-x"] + switches + [v02_src]
-    tcc_cmd = [tcc, "-c", c_src, "-o", stem + ".o"]
-    log_path = os.path.join(tmp, "run.log")
-    for i in range(opts.runs):
-        for which, cmd in (("v02", v02_cmd), ("tcc", tcc_cmd)):
+    def __init__(self, name, opts, tmp, files, v02c, tcc):
+        args, forward, switches, reuse = CONFIGS[name]
+        base = reuse or name
+        stem = base.replace("-", "_")
+        v02_src, c_src = stem + ".v02", stem + ".c"
+        self.name = name
+        self.result = Result(name)
+        if base not in files:
+            generate(opts.gen, "v02", args, forward, v02_src, tmp)
+            c_forward = generate(opts.gen, "c", args, forward, c_src, tmp)
+            if forward and not c_forward:
+                self.result.note = "C twin without --forward"
+            files[base] = (v02_src, c_src, self.result.note)
+        else:
+            self.result.note = files[base][2]
+        self.result.v02_lines = count_lines(os.path.join(tmp, v02_src))
+        self.result.c_lines = count_lines(os.path.join(tmp, c_src))
+        self.produced = {"v02": [os.path.join(tmp, stem + ext) for ext in (".asm", ".vsm")],
+                         "tcc": [os.path.join(tmp, stem + ".o")]}
+        self.commands = (("v02", [v02c, "-q", "-y", "-x"] + switches + [v02_src]),
+                         ("tcc", [tcc, "-c", c_src, "-o", stem + ".o"]))
+
+    def run_pair(self, i, opts, tmp):
+        """Round i: the translation, then the C compilation."""
+        log_path = os.path.join(tmp, "run.log")
+        for which, cmd in self.commands:
             # Every run writes its outputs afresh instead of overwriting the last run's, and
             # no write-back of earlier files is left to overlap with it.
-            remove(produced[which])
+            remove(self.produced[which])
             os.sync()
             r = measured_run(cmd, tmp, opts.core, log_path)
-            getattr(res, which).append(r)
+            getattr(self.result, which).append(r)
             log("  %-10s run %d/%d %-4s cpu %8.3f s (user %.3f sys %.3f)  peak %8.1f MiB" % (
-                name, i + 1, opts.runs, which, r.cpu, r.user, r.sys, r.maxrss_kib / 1024.0))
-    if not opts.keep:
-        remove(outputs)
-    return res
+                self.name, i + 1, opts.runs, which, r.cpu, r.user, r.sys, r.maxrss_kib / 1024.0))
+
+    def remove_outputs(self):
+        remove(self.produced["v02"] + self.produced["tcc"])
 
 
 def count_threads(strace, v02c, tmp, files, core, keep):
@@ -404,20 +408,25 @@ def main(argv):
         strace = ensure_tool("strace", "strace", required=False) if want_threads else None
         floor = launch_floor(opts.core, tmp)
         files = {}
-        results = []
-        thread_count = None
+        configs = []
         for name in opts.configs:
             log("configuration %s" % name)
-            results.append(run_config(name, opts, tmp, files, opts.v02c, tcc))
-            if name in ("1m", "1m-smart") and strace and thread_count is None:
-                thread_count = count_threads(strace, opts.v02c, tmp, files, opts.core, opts.keep)
-            if not opts.keep:
-                # Programs that a later configuration reuses stay until then.
-                later = {CONFIGS[n][3] for n in opts.configs[opts.configs.index(name) + 1:]}
-                for base, (v, c, _) in list(files.items()):
-                    if base not in later:
-                        remove([os.path.join(tmp, v), os.path.join(tmp, c)])
-                        del files[base]
+            configs.append(Config(name, opts, tmp, files, opts.v02c, tcc))
+        thread_count = None
+        if strace and "1m" in files:
+            thread_count = count_threads(strace, opts.v02c, tmp, files, opts.core, opts.keep)
+        # The configurations take turns within each round, so that every one of them meets
+        # the machine in the same states (its speed drifts by a factor of two over minutes),
+        # and the growth from 1M to 10M lines compares runs of the same rounds.
+        for i in range(opts.runs):
+            for config in configs:
+                config.run_pair(i, opts, tmp)
+        if not opts.keep:
+            for config in configs:
+                config.remove_outputs()
+            for v, c, _ in files.values():
+                remove([os.path.join(tmp, v), os.path.join(tmp, c)])
+        results = [config.result for config in configs]
         print_report(results, floor, thread_count, opts)
         return 0
     except CommandFailed as e:

@@ -65,11 +65,8 @@ void TCompilerStream::LoadFrom(TStream* source) {
     Status = StatusTooLarge;
     size = 0;
   }
-  // The buffer comes from the system, cleared; a text of 1 MB or more takes whole large
-  // pages.
-  constexpr std::size_t LargePage = std::size_t{2} << 20;
+  // The buffer comes from the system, cleared.
   std::size_t bytes = static_cast<std::size_t>(size) + Padding;
-  if (bytes >= LargePage / 2) bytes = (bytes + LargePage - 1) & ~(LargePage - 1);
   auto* memory = static_cast<unsigned char*>(AllocatePages(bytes));
   while (memory == nullptr) {
     std::new_handler handler = std::get_new_handler();

@@ -32,13 +32,13 @@ namespace {
 
 // Pages from the system; while it refuses, the out-of-memory handler runs, which ends the
 // run (or throws std::bad_alloc when none is set), as operator new would.
-void* SystemPages(std::size_t bytes, bool large) {
-  void* memory = AllocatePages(bytes, large);
+void* SystemPages(std::size_t bytes) {
+  void* memory = AllocatePages(bytes);
   while (memory == nullptr) {
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
     handler();
-    memory = AllocatePages(bytes, large);
+    memory = AllocatePages(bytes);
   }
   return memory;
 }
@@ -55,9 +55,7 @@ void* TArena::AllocateSlow(std::size_t rounded) {
     Spare = Spare->Next;
   } else {
     std::size_t bytes = wanted > BlockBytes / 2 ? (wanted + BlockBytes - 1) / BlockBytes * BlockBytes : BlockBytes;
-    bool large = BytesFromSystem < LargePageBudget;
-    void* memory = SystemPages(bytes, large);
-    BytesFromSystem += bytes;
+    void* memory = SystemPages(bytes);
     block = static_cast<TBlock*>(memory);
     block->Bytes = bytes;
     Poison(Start(block), bytes - HeaderBytes);
@@ -103,7 +101,7 @@ std::size_t TArena::BytesInUse() const {
   return bytes;
 }
 
-void* AllocateTablePages(std::size_t bytes) { return SystemPages(bytes, true); }
+void* AllocateTablePages(std::size_t bytes) { return SystemPages(bytes); }
 
 void* AllocateTableHeap(std::size_t bytes) {
   void* memory = ::operator new(bytes);

@@ -67,15 +67,8 @@ class TArena {
   friend class TArenaScope;
   // Every record is a sequence of pointers and 32-bit fields.
   static constexpr std::size_t Alignment = 8;
-  // Blocks come from the system in large pages (see AllocatePages), the first
-  // LargePageBudget bytes of them: an arena that grows past that (the headings and names of
-  // a unit of millions of lines) takes small pages, which the system hands out from memory
-  // used a moment ago, where a large page must be a whole free 2 MB, which on a virtual
-  // machine has often gone back to the host and costs many times as much to clear.
+  // Blocks come from the system (see AllocatePages), zero-filled.
   static constexpr std::size_t BlockBytes = std::size_t{2} << 20;
-  static constexpr std::size_t LargePageBudget = std::size_t{32} << 20;
-  // Bytes of the blocks taken from the system so far.
-  std::size_t BytesFromSystem = 0;
 
   struct TBlock {
     TBlock* Next;
@@ -121,16 +114,15 @@ class TArenaScope {
   TArena* Previous;
 };
 
-// The memory of a TTableArray: zero-filled, from large pages or the heap; an exhausted system
+// The memory of a TTableArray: zero-filled, from system pages or the heap; an exhausted system
 // ends the run through the out-of-memory handler, as for an arena block.
 void* AllocateTablePages(std::size_t bytes);
 void* AllocateTableHeap(std::size_t bytes);
 void FreeTableMemory(void* memory, std::size_t bytes, bool large);
 
 // TTableArray: the zero-filled slots of a hash table that grows by doubling. An array of
-// 2 MB or more comes from the system in large pages (see AllocatePages), so that filling
-// it takes one page fault per 2 MB instead of one per page; a smaller one comes from the
-// heap. T is a record of plain fields for which all zero bytes mean a free slot.
+// 2 MB or more comes from the system (see AllocatePages), already cleared, and goes back to
+// it whole when the table grows; a smaller one comes from the heap. T is a record of plain fields for which all zero bytes mean a free slot.
 template <class T>
 class TTableArray {
  public:

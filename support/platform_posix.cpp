@@ -406,27 +406,10 @@ std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t 
   return 1;
 }
 
-namespace {
-
-constexpr std::size_t LargePage = std::size_t{2} << 20;
-
-}  // namespace
-
-// A large block is mapped with room to align it, and the rest is given back at once.
-void* AllocatePages(std::size_t bytes, bool largePages) {
+void* AllocatePages(std::size_t bytes) {
   if (bytes == 0) return nullptr;
-  bool large = largePages && bytes % LargePage == 0;
-  std::size_t mapped = large ? bytes + LargePage : bytes;
-  void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return nullptr;
-  if (!large) return memory;
-  auto start = reinterpret_cast<std::uintptr_t>(memory);
-  std::uintptr_t aligned = (start + LargePage - 1) & ~(LargePage - 1);
-  if (aligned > start) munmap(memory, aligned - start);
-  std::uintptr_t end = start + mapped;
-  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
 }
 
 // Zero pages for the whole length first, then the file over its front: bytes of the file's

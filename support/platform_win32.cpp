@@ -322,8 +322,8 @@ std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t 
   return 1;
 }
 
-// Committed memory from the system reads as zeros; it comes in small pages.
-void* AllocatePages(std::size_t bytes, bool) {
+// Committed memory from the system reads as zeros.
+void* AllocatePages(std::size_t bytes) {
   if (bytes == 0) return nullptr;
   return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }

@@ -170,11 +170,11 @@ std::int32_t ReadBytesAt(std::int32_t handle, void* buffer, std::int32_t n, std:
 std::int32_t CopyFileBytes(std::int32_t from, std::int64_t offset, std::int32_t to,
                            std::int64_t count);
 
-// Zero-filled memory straight from the system, for large blocks: with largePages, a multiple
-// of 2 MB is aligned to it and backed by large pages where the system offers them, so that
-// filling it takes one page fault per 2 MB instead of one per page. Null when the system
-// refuses.
-void* AllocatePages(std::size_t bytes, bool largePages = true);
+// Zero-filled memory straight from the system, for large blocks, in the system's small
+// pages: a large page must be a whole free 2 MB, which on a virtual machine has often gone
+// back to the host and then costs many times as much to clear, where small pages come from
+// memory used a moment ago. Null when the system refuses.
+void* AllocatePages(std::size_t bytes);
 // The first `size` bytes of the file mapped privately into whole pages of memory, followed
 // by at least `padding` bytes that read as zeros; the system's cached pages of the file are
 // used without a copy. *bytes is set to the length that FreePages gives back. Null when the

@@ -45,9 +45,9 @@ TEST(Arena, ResetMemoryComesBackClearedAndIsReused) {
   for (int i = 0; i < 40000; ++i) ASSERT_TRUE(IsZero(arena.Allocate(104), 104)) << i;
 }
 
-// Past the blocks taken in large pages the records still come zero-filled and aligned,
-// and the blocks are used again after a reset.
-TEST(Arena, BlocksPastTheLargePagesAreClearedAndReused) {
+// Records of many sizes, some larger than a block, over many blocks come zero-filled and
+// aligned, and the blocks are used again, cleared, after a reset.
+TEST(Arena, BlocksAreClearedAndReusedAfterAReset) {
   TArena arena;
   const std::size_t sizes[] = {104, 3000, 1u << 20, 5u << 20};
   std::vector<char*> records;
