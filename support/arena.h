@@ -122,7 +122,8 @@ void FreeTableMemory(void* memory, std::size_t bytes, bool large);
 
 // TTableArray: the zero-filled slots of a hash table that grows by doubling. An array of
 // 2 MB or more comes from the system (see AllocatePages), already cleared, and goes back to
-// it whole when the table grows; a smaller one comes from the heap. T is a record of plain fields for which all zero bytes mean a free slot.
+// it whole when the table grows; a smaller one comes from the heap. T is a record of plain
+// fields for which all zero bytes mean a free slot.
 template <class T>
 class TTableArray {
  public:
