@@ -1,7 +1,7 @@
 # Profile-guided optimisation of the translator (GCC, optimised builds). An instrumented
 # translator is built from this same source tree into pgo-training/ of the build directory
-# (the translator alone), translates the training units of bench/training and every .v02 of
-# examples/ and tests/ (cmake/train_profile.cmake), and the counts it leaves in pgo-profile/
+# (the translator alone), translates the system unit and the training units of
+# bench/training (cmake/train_profile.cmake), and the counts it leaves in pgo-profile/
 # guide the optimisation of the translator's libraries and of v02c here. The profile changes
 # how the code is laid out and inlined, never what it computes: outputs are those of a build
 # without it, which the tests check as they check any build.
@@ -37,9 +37,7 @@ ExternalProject_Add(v02c_instrumented
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${V02C_TRAINING_EXE})
 
-file(GLOB_RECURSE v02c_training_sources CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/bench/training/*.v02 ${CMAKE_SOURCE_DIR}/examples/*.v02
-     ${CMAKE_SOURCE_DIR}/tests/*.v02)
+file(GLOB v02c_training_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/training/*.v02)
 add_custom_command(
   OUTPUT ${V02C_PROFILE_STAMP}
   COMMAND ${CMAKE_COMMAND} -DV02C=${V02C_TRAINING_EXE} -DPROFILE_DIR=${V02C_PROFILE_DIR}

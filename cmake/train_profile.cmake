@@ -1,9 +1,10 @@
 # The training runs of the profile-guided build (cmake/profile.cmake), run with cmake -P:
 # the instrumented translator V02C translates the system unit, then the training units of
 # bench/training in the order below (each after the units it imports) with the system unit,
-# plain and with -s, then every .v02 of examples/ and tests/ with -q -y -x, whose
-# errors are part of the training too. The counts of earlier trainings are removed first:
-# they would be merged with these. STAMP is written last.
+# plain and with -s. The test sources are left out: half of them stop at an error on
+# purpose, which would weigh the counts towards the paths of faulty sources. The counts of
+# earlier trainings are removed first: they would be merged with these. STAMP is written
+# last.
 file(GLOB old_counts ${PROFILE_DIR}/*.gcda)
 if(old_counts)
   file(REMOVE ${old_counts})
@@ -32,12 +33,6 @@ foreach(unit IN LISTS units)
       message(FATAL_ERROR "training: ${unit} did not translate (exit code ${last_code})")
     endif()
   endforeach()
-endforeach()
-
-file(GLOB_RECURSE others ${SOURCE_DIR}/examples/*.v02 ${SOURCE_DIR}/tests/*.v02)
-list(SORT others)
-foreach(source IN LISTS others)
-  translate(${source} -q -y -x)
 endforeach()
 
 file(WRITE ${STAMP} "trained\n")
