@@ -51,8 +51,11 @@ add_custom_target(v02c_profile DEPENDS ${V02C_PROFILE_STAMP})
 
 set(v02c_profile_use -fprofile-use -fprofile-dir=${V02C_PROFILE_DIR}
     -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-partial-training -Wno-missing-profile)
-foreach(target IN LISTS V02C_LAYERS)
-  set(target v02_${target})
+set(v02c_guided_targets v02c)
+foreach(layer IN LISTS V02C_LAYERS)
+  list(APPEND v02c_guided_targets v02_${layer})
+endforeach()
+foreach(target IN LISTS v02c_guided_targets)
   target_compile_options(${target} PRIVATE ${v02c_profile_use})
   add_dependencies(${target} v02c_profile)
   # A new profile recompiles every object that it guides.
@@ -60,7 +63,3 @@ foreach(target IN LISTS V02C_LAYERS)
   set_source_files_properties(${target_sources} TARGET_DIRECTORY ${target}
                               PROPERTIES OBJECT_DEPENDS ${V02C_PROFILE_STAMP})
 endforeach()
-target_compile_options(v02c PRIVATE ${v02c_profile_use})
-add_dependencies(v02c v02c_profile)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/driver/main.cpp TARGET_DIRECTORY v02c
-                            PROPERTIES OBJECT_DEPENDS ${V02C_PROFILE_STAMP})
